@@ -1,0 +1,97 @@
+// The console operation set: everything the terminal draws through, and the
+// keyboard entry it polls. One abstract base; t_stdio_console implements it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class t_terminal;
+
+// A cell position or a size (x = columns, y = rows), 0-based cells.
+struct t_point
+{
+    int32_t x = 0;
+    int32_t y = 0;
+    friend bool operator==(const t_point&, const t_point&) = default;
+};
+
+// Columns left .. left + width - 1, rows top .. top + height - 1.
+struct t_rect
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    friend bool operator==(const t_rect&, const t_rect&) = default;
+};
+
+class t_console
+{
+public:
+    // The terminal this console serves; bound and unbound by the terminal itself.
+    t_terminal* terminal = nullptr;
+    // ESC 7 pushes, ESC 8 pops. Capped at max_saved_cursors: past it the
+    // oldest position is dropped, so a host cannot grow it without limit.
+    std::vector<t_point> saved_cursors;
+    static constexpr std::size_t max_saved_cursors = 256;
+
+    t_console() = default;
+    t_console(const t_console&) = delete;
+    t_console& operator=(const t_console&) = delete;
+
+    // The slots, in their fixed order.
+    virtual ~t_console();
+    virtual void flush() {}
+    virtual void request_stop();
+    virtual void set_title(const char* text) { (void)text; }
+    virtual void show_cursor(bool visible) = 0;
+    virtual t_point get_size() { return {80, 25}; }
+    virtual int put_char(uint8_t c) { (void)c; return -1; }
+    virtual bool poll_input() = 0;
+    virtual void reset_attributes() {}
+    virtual void set_bold(bool on) = 0;
+    virtual void set_reverse(bool on) = 0;
+    virtual void set_default_foreground() = 0;
+    virtual void set_foreground_black() {}
+    virtual void set_foreground_red() {}
+    virtual void set_foreground_green() {}
+    virtual void set_foreground_yellow() {}
+    virtual void set_foreground_blue() {}
+    virtual void set_foreground_magenta() {}
+    virtual void set_foreground_cyan() {}
+    virtual void set_foreground_white() {}
+    virtual void set_default_background() = 0;
+    virtual void set_background_black() {}
+    virtual void set_background_red() {}
+    virtual void set_background_green() {}
+    virtual void set_background_yellow() {}
+    virtual void set_background_blue() {}
+    virtual void set_background_magenta() {}
+    virtual void set_background_cyan() {}
+    virtual void set_background_white() {}
+    virtual void set_cursor(const t_point& position) = 0;
+    virtual void move_cursor(int dx, int dy) = 0;
+    virtual t_point get_cursor() { return {1, 1}; }
+    virtual void erase_below() {}
+    virtual void erase_screen() {}
+    virtual void scroll_rect(const t_rect& area, int dx, int dy) = 0;
+    virtual void erase_right(int count) = 0;
+    virtual void erase_left() = 0;
+    virtual void erase_line() = 0;
+    virtual void repeat_fill(int count) = 0;
+    virtual void insert_chars(uint8_t c, int count) = 0;
+    virtual void bell() {}
+    virtual void set_keypad_mode(bool application) { (void)application; }
+    virtual void set_wrap(bool on) = 0;
+    virtual void reserved_hook_1() {}
+    virtual void reserved_hook_2() {}
+    virtual int get_active_buffer() { return 0; }
+    virtual void select_buffer(unsigned index) { (void)index; }
+    virtual void paste_text(const std::string& text);
+    virtual void set_charset(int set) = 0;
+
+    // ESC 7 / ESC 8 on the stack above (bounded push, pop-if-any restore).
+    void save_cursor();
+    void restore_cursor();
+};

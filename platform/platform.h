@@ -1,0 +1,162 @@
+// What the code above platform/ needs from the operating system, in our own
+// names and types. Declared once here; platform/posix/ and platform/win32/
+// implement it. Nothing outside platform/ includes a system header.
+//
+// The calls follow the Windows console and socket semantics the core was
+// written for: results are reported, never thrown.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// A file descriptor on POSIX, a HANDLE or SOCKET on Windows.
+using t_handle = std::intptr_t;
+constexpr t_handle invalid_handle = -1;  // INVALID_HANDLE_VALUE / INVALID_SOCKET
+constexpr t_handle null_handle = 0;      // "no handle" where Windows uses NULL
+
+// ---- Events and the wait -------------------------------------------------
+
+// A waitable event. Auto-reset events return to unsignalled when a wait on
+// them is satisfied.
+t_handle create_event(bool manual_reset, bool initially_signalled);
+void set_event(t_handle event);
+void close_event(t_handle event);
+
+// Waits with no time limit until one of the handles is ready and returns the
+// index of the first ready one in the order given; -1 when the wait fails.
+// Interrupted calls are retried. Handles that can never become ready again
+// (standard input at its end) are not reported ready.
+int wait_any(const t_handle* handles, int count);
+
+// ---- Sockets ---------------------------------------------------------------
+
+// 16 bytes of an IPv4 socket address as the socket layer takes it:
+// family, port (network order), address (network order), 8 zero bytes.
+struct t_ipv4_address
+{
+    uint8_t bytes[16] = {};
+};
+
+// Start-up and clean-up of the socket layer (no-ops where none is needed).
+// socket_startup returns 0 on success.
+int socket_startup();
+void socket_cleanup();
+
+// Resolves host and port (service name or digits) into the first IPv4
+// address; returns 0 on success, leaving destination untouched otherwise.
+int resolve_ipv4(const char* host, const char* port, t_ipv4_address& destination);
+
+t_handle socket_create_tcp();                 // invalid_handle on failure
+int socket_connect(t_handle socket, const t_ipv4_address& address); // 0 on success
+// Arms readiness (read-ready or closed) of socket on event and makes the
+// socket non-blocking. Returns 0 or a negative value. On POSIX the socket is
+// its own readiness handle and event may be the socket itself.
+int socket_select_events(t_handle socket, t_handle event);
+// recv/send with Windows results: byte count, 0 at orderly close (recv),
+// negative on error or when the call would block. send never raises SIGPIPE.
+int socket_recv(t_handle socket, uint8_t* buffer, int count);
+int socket_send(t_handle socket, const uint8_t* buffer, int count);
+void socket_close(t_handle socket);
+// The readiness event for a socket: what create_event gives on Windows, the
+// socket itself on POSIX (so socket_event_for is called after creation).
+t_handle socket_event_for(t_handle socket);
+void socket_close_event(t_handle event);
+
+// ---- Console screen buffers ------------------------------------------------
+
+struct t_coord
+{
+    int16_t x = 0;
+    int16_t y = 0;
+};
+
+// Inclusive edges, as the Windows console gives them.
+struct t_small_rect
+{
+    int16_t left = 0;
+    int16_t top = 0;
+    int16_t right = 0;
+    int16_t bottom = 0;
+};
+
+struct t_screen_buffer_info
+{
+    t_coord size;
+    t_coord cursor;
+    uint16_t attribute = 0;
+    t_small_rect window;
+};
+
+struct t_cursor_info
+{
+    uint32_t size = 20;
+    bool visible = true;
+};
+
+constexpr uint32_t mode_processed_output = 0x0001;
+constexpr uint32_t mode_wrap_at_eol = 0x0002;
+constexpr uint32_t mode_window_input = 0x0008;
+constexpr uint32_t mode_mouse_input = 0x0010;
+
+t_handle std_output_handle();
+t_handle std_input_handle();
+t_handle open_console_output();      // "CONOUT$"
+t_handle create_screen_buffer();     // a new, not yet shown text buffer
+void close_console_handle(t_handle handle);
+
+bool get_console_mode(t_handle handle, uint32_t& mode);
+bool set_console_mode(t_handle handle, uint32_t mode);
+bool get_screen_buffer_info(t_handle buffer, t_screen_buffer_info& info);
+bool set_text_attribute(t_handle buffer, uint16_t attribute);
+// Writes one UTF-16 code unit at the cursor, processed output, wrap as set.
+bool write_code_unit(t_handle buffer, char16_t unit);
+bool set_cursor_position(t_handle buffer, t_coord position);
+bool set_cursor_info(t_handle buffer, const t_cursor_info& info);
+// Fill a run of cells from start, row after row; return the cells written.
+uint32_t fill_attribute(t_handle buffer, uint16_t attribute, uint32_t count, t_coord start);
+uint32_t fill_character(t_handle buffer, char character, uint32_t count, t_coord start);
+bool scroll_screen_buffer(t_handle buffer, const t_small_rect& scroll, const t_small_rect* clip,
+                          t_coord destination, char fill_character, uint16_t fill_attribute);
+bool set_active_screen_buffer(t_handle buffer);
+bool set_console_title(const char* title);
+// Shows what the console holds to the user (POSIX: draws the frame of the
+// shown buffer on the user's terminal; Windows: nothing to do).
+void present_console();
+
+// ---- Console input ----------------------------------------------------------
+
+constexpr uint16_t key_event_type = 0x0001;
+constexpr uint32_t shift_pressed = 0x0010;
+
+// The fields of a console input record the keyboard path uses.
+struct t_input_record
+{
+    uint16_t event_type = 0;
+    bool key_down = false;
+    uint16_t repeat_count = 0;
+    uint16_t virtual_key = 0;
+    uint8_t character = 0;        // in the console's 8-bit input code page; 0 = none
+    uint32_t control_state = 0;
+};
+
+bool get_input_event_count(t_handle input, uint32_t& count);
+bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity,
+                        uint32_t& read);
+
+// The console control handler: CTRL_C_EVENT is 0. Returns true when handled.
+constexpr uint32_t ctrl_c_event = 0;
+using t_ctrl_handler = bool (*)(uint32_t control_type);
+bool add_ctrl_handler(t_ctrl_handler handler);
+bool remove_ctrl_handler(t_ctrl_handler handler);
+
+// The clipboard's 8-bit text, cut at the first NUL; false when there is none.
+bool read_clipboard_text(std::string& text);
+
+// The runtime's unbuffered single-key read without echo; returns at once
+// when there is no keyboard to read.
+void wait_for_key();
+
+} // namespace platform

@@ -1,0 +1,30 @@
+// Shared state of the POSIX layer's files: which descriptors are auto-reset
+// events, which have ended for good, and handles that stand for a group of
+// descriptors in the wait.
+#pragma once
+
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace platform::posix {
+
+// Auto-reset events are eventfds that the wait drains once it reports them.
+void register_auto_reset_event(int fd);
+void unregister_event(int fd);
+bool is_auto_reset_event(int fd);
+// Takes the signal of an event (reads the eventfd counter to 0).
+void consume_event(int fd);
+
+// A descriptor that can never become ready again (standard input at its end)
+// is left out of every later wait.
+void mark_ended(int fd);
+bool is_ended(int fd);
+
+// A handle that wait_any expands into several descriptors: it is reported
+// ready when any of them is. Used for the console input, which covers
+// standard input and the layer's own wake-ups.
+void set_handle_group(t_handle handle, std::vector<int> fds);
+std::vector<int> handle_group(t_handle handle);
+
+} // namespace platform::posix

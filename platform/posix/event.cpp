@@ -23,6 +23,7 @@ t_handle create_event(bool manual_reset, bool initially_signalled)
     int fd = eventfd(initially_signalled ? 1 : 0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (fd < 0)
         return invalid_handle;
+    posix::clear_ended(fd);
     if (!manual_reset)
         posix::register_auto_reset_event(fd);
     return fd;

@@ -20,6 +20,8 @@ void consume_event(int fd);
 // is left out of every later wait.
 void mark_ended(int fd);
 bool is_ended(int fd);
+// Forgets that fd ended: called when a new descriptor takes its number.
+void clear_ended(int fd);
 
 // A handle that wait_any expands into several descriptors: it is reported
 // ready when any of them is. Used for the console input, which covers

@@ -34,6 +34,12 @@ bool is_ended(int fd)
     return ended_fds.count(fd) != 0;
 }
 
+void clear_ended(int fd)
+{
+    std::lock_guard lock(state_mutex);
+    ended_fds.erase(fd);
+}
+
 void set_handle_group(t_handle handle, std::vector<int> fds)
 {
     std::lock_guard lock(state_mutex);
@@ -70,6 +76,13 @@ int wait_any(const t_handle* handles, int count)
         }
     }
     for (;;) {
+        // With nothing left that could ever become ready the wait would never
+        // return: report it as failed instead.
+        bool any_usable = false;
+        for (const pollfd& entry : fds)
+            any_usable = any_usable || entry.fd >= 0;
+        if (!any_usable)
+            return -1;
         int ready = ::poll(fds.data(), fds.size(), -1);
         if (ready < 0) {
             if (errno == EINTR)
@@ -79,8 +92,12 @@ int wait_any(const t_handle* handles, int count)
         for (std::size_t k = 0; k < fds.size(); ++k) {
             if (fds[k].fd < 0 || fds[k].revents == 0)
                 continue;
-            if (fds[k].revents & POLLNVAL)
-                return -1;
+            if (fds[k].revents & POLLNVAL) {
+                // A descriptor that is not open never becomes ready: leave it
+                // out of this wait and keep waiting on the others.
+                fds[k].fd = -1;
+                continue;
+            }
             if (posix::is_auto_reset_event(fds[k].fd))
                 posix::consume_event(fds[k].fd);
             return owner[k];

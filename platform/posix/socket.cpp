@@ -1,0 +1,202 @@
+// Sockets on POSIX with the Windows socket results the core expects. The
+// readiness "event" of a socket is the socket itself: poll reports it ready
+// when data has arrived, the peer has closed or an error is pending.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/posix_internal.h"
+
+namespace platform {
+namespace {
+
+// Sockets created and not yet closed. The socket layer's clean-up releases
+// them, as it does on Windows, so a socket that no stream closed is not kept
+// open past the end of the session.
+std::mutex open_sockets_mutex;
+std::vector<int> open_sockets;
+
+void remember_socket(int fd)
+{
+    std::lock_guard lock(open_sockets_mutex);
+    open_sockets.push_back(fd);
+}
+
+void forget_socket(int fd)
+{
+    std::lock_guard lock(open_sockets_mutex);
+    auto found = std::find(open_sockets.begin(), open_sockets.end(), fd);
+    if (found != open_sockets.end())
+        open_sockets.erase(found);
+}
+
+// connect() interrupted by a signal goes on in the background: wait for it
+// to finish and take its outcome.
+int finish_interrupted_connect(int fd)
+{
+    pollfd pending{fd, POLLOUT, 0};
+    for (;;) {
+        int ready = ::poll(&pending, 1, -1);
+        if (ready > 0)
+            break;
+        if (ready < 0 && errno != EINTR)
+            return -1;
+    }
+    int error = 0;
+    socklen_t length = sizeof error;
+    if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
+        return -1;
+    return 0;
+}
+
+} // namespace
+
+int socket_startup()
+{
+    return 0;
+}
+
+void socket_cleanup()
+{
+    std::vector<int> still_open;
+    {
+        std::lock_guard lock(open_sockets_mutex);
+        still_open.swap(open_sockets);
+    }
+    for (int fd : still_open)
+        ::close(fd);
+}
+
+int resolve_ipv4(const char* host, const char* port, t_ipv4_address& destination)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    addrinfo* results = nullptr;
+    int result = ::getaddrinfo(host, port, &hints, &results);
+    if (result != 0)
+        return result;
+    // Only the first answer is used; it is IPv4 because of the hints, but a
+    // resolver that answers otherwise must not make us copy a foreign layout.
+    if (results == nullptr || results->ai_family != AF_INET || results->ai_addr == nullptr ||
+        results->ai_addrlen < sizeof(sockaddr_in)) {
+        if (results != nullptr)
+            ::freeaddrinfo(results);
+        return EAI_FAIL;
+    }
+    sockaddr_in address{};
+    std::memcpy(&address, results->ai_addr, sizeof address);
+    ::freeaddrinfo(results);
+
+    // The Windows layout: family (16 bits, little-endian), port and address
+    // in network order, eight zero bytes.
+    t_ipv4_address filled{};
+    filled.bytes[0] = static_cast<uint8_t>(AF_INET & 0xFF);
+    filled.bytes[1] = static_cast<uint8_t>((AF_INET >> 8) & 0xFF);
+    std::memcpy(&filled.bytes[2], &address.sin_port, 2);
+    std::memcpy(&filled.bytes[4], &address.sin_addr.s_addr, 4);
+    destination = filled;
+    return 0;
+}
+
+t_handle socket_create_tcp()
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0)
+        return invalid_handle;
+    // A new descriptor may carry the number of one that ended earlier.
+    posix::clear_ended(fd);
+    remember_socket(fd);
+    return fd;
+}
+
+int socket_connect(t_handle socket, const t_ipv4_address& address)
+{
+    if (socket < 0)
+        return -1;
+    uint16_t family = static_cast<uint16_t>(address.bytes[0] | (address.bytes[1] << 8));
+    if (family != AF_INET)
+        return -1;
+    sockaddr_in target{};
+    target.sin_family = AF_INET;
+    std::memcpy(&target.sin_port, &address.bytes[2], 2);
+    std::memcpy(&target.sin_addr.s_addr, &address.bytes[4], 4);
+    int fd = static_cast<int>(socket);
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0)
+        return 0;
+    if (errno == EINTR)
+        return finish_interrupted_connect(fd);
+    return -1;
+}
+
+int socket_select_events(t_handle socket, t_handle event)
+{
+    (void)event;  // the socket is its own readiness handle here
+    if (socket < 0)
+        return -1;
+    int fd = static_cast<int>(socket);
+    int flags = ::fcntl(fd, F_GETFL);
+    if (flags < 0 || ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0)
+        return -1;
+    return 0;
+}
+
+int socket_recv(t_handle socket, uint8_t* buffer, int count)
+{
+    if (socket < 0 || count < 0)
+        return -1;
+    for (;;) {
+        ssize_t got = ::recv(static_cast<int>(socket), buffer, static_cast<size_t>(count), 0);
+        if (got >= 0)
+            return static_cast<int>(got);
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+int socket_send(t_handle socket, const uint8_t* buffer, int count)
+{
+    if (socket < 0 || count < 0)
+        return -1;
+    for (;;) {
+        // MSG_NOSIGNAL: a peer that has gone away is an error result, not a
+        // SIGPIPE that ends the process.
+        ssize_t sent = ::send(static_cast<int>(socket), buffer, static_cast<size_t>(count), MSG_NOSIGNAL);
+        if (sent >= 0)
+            return static_cast<int>(sent);
+        if (errno != EINTR)
+            return -1;
+    }
+}
+
+void socket_close(t_handle socket)
+{
+    if (socket < 0)
+        return;
+    int fd = static_cast<int>(socket);
+    forget_socket(fd);
+    ::close(fd);
+}
+
+t_handle socket_event_for(t_handle socket)
+{
+    return socket;
+}
+
+void socket_close_event(t_handle event)
+{
+    // The event is the socket: it is closed by socket_close or the clean-up.
+    (void)event;
+}
+
+} // namespace platform

@@ -1,0 +1,87 @@
+// t_telnet: the program's event loop, the telnet receive state machine and
+// the answers to option negotiation.
+#pragma once
+
+#include <cstdint>
+
+#include "io/stream.h"
+
+class t_terminal;
+
+namespace telnet {
+
+// Telnet codes (RFC 854) and the options the client knows by name.
+constexpr uint8_t cmd_iac = 255;
+constexpr uint8_t cmd_dont = 254;
+constexpr uint8_t cmd_do = 253;
+constexpr uint8_t cmd_wont = 252;
+constexpr uint8_t cmd_will = 251;
+constexpr uint8_t cmd_sb = 250;
+constexpr uint8_t cmd_dm = 242;
+constexpr uint8_t cmd_se = 240;
+
+constexpr uint8_t ttype_is = 0;
+constexpr uint8_t ttype_send = 1;
+
+constexpr uint8_t option_echo = 1;
+constexpr uint8_t option_suppress_go_ahead = 3;
+constexpr uint8_t option_status = 5;
+constexpr uint8_t option_terminal_type = 24;
+constexpr uint8_t option_naws = 31;
+constexpr uint8_t option_terminal_speed = 32;
+constexpr uint8_t option_toggle_flow_control = 33;
+constexpr uint8_t option_x_display_location = 35;
+constexpr uint8_t option_new_environ = 39;
+
+} // namespace telnet
+
+class t_telnet
+{
+public:
+    // Receive states. The terminal-type subnegotiation has states of its own
+    // so that it completes across arrivals, never reading ahead.
+    enum : int32_t
+    {
+        state_data = 0,           // plain data
+        state_command = 1,        // after IAC
+        state_do = 2,             // after IAC DO
+        state_sb = 3,             // after IAC SB
+        state_will = 4,           // after IAC WILL
+        state_sb_ttype = 5,       // after IAC SB TERMINAL-TYPE: SEND or not
+        state_sb_ttype_iac = 6,   // terminal-type request read, IAC of IAC SE expected
+        state_sb_ttype_se = 7,    // SE of IAC SE expected
+    };
+
+    io::t_input_stream* input;     // borrowed
+    io::t_output_stream* output;   // borrowed
+    t_terminal* terminal;          // borrowed
+    int32_t state = state_data;
+
+    t_telnet(io::t_input_stream* input_stream, io::t_output_stream* output_stream, t_terminal* term)
+        : input(input_stream), output(output_stream), terminal(term)
+    {
+    }
+
+    // Serves the connection and the keyboard until the connection ends.
+    void run();
+
+    // One received byte through the receive state machine.
+    void receive(uint8_t c);
+
+    // Option negotiation: each answers from its table and returns to data.
+    void on_do(uint8_t option);
+    void on_will(uint8_t option);
+    void on_subnegotiation(uint8_t option);
+
+    void send_escaped_byte(uint8_t value);
+    void send_escaped_word(uint32_t value);
+    void send_subnegotiation_end();
+
+private:
+    void receive_batch();
+    void drain_keyboard();
+    void connection_lost();
+    void send_window_size();
+    void send_terminal_type();
+    void write_bytes(const uint8_t* bytes, int32_t count);
+};

@@ -42,23 +42,79 @@ public:
     t_terminal(const t_terminal&) = delete;
     t_terminal& operator=(const t_terminal&) = delete;
 
+    // The handle the telnet loop waits on for keyboard input.
     virtual platform::t_handle get_input_handle();
+    // Moves up to maximum bytes from the front of output_queue.
     virtual int32_t read_input(uint8_t* destination, int32_t maximum);
 
+    // One data byte from the host (parser.cpp).
     void receive_byte(uint8_t c);
+    // scroll_region, or the whole screen when none is set.
     t_rect effective_region();
 
+    // The two fillings of key_map (key_tables.cpp).
     void load_normal_keys();
     void load_application_keys();
+    // A key press: its bytes from key_map, else the reported character,
+    // count times; then input_event is signalled. Safe from any thread.
     void translate_key(uint16_t key_code, uint8_t character, unsigned count);
+    // Pasted text, queued unchanged.
     void queue_text(const std::string& text);
 
 private:
     // key_map and output_queue are shared with the control handler's thread.
     std::mutex shared_mutex;
-    // (parser states, dispatch and handlers are declared by their files)
+
+    // ---- Byte parser (parser.cpp): one function per state.
+    void on_ground(uint8_t c);
+    void on_escape(uint8_t c);
+    void on_escape_intermediate(uint8_t c);
+    void on_csi_entry(uint8_t c);
+    void on_csi_param(uint8_t c);
+    void on_osc_string(uint8_t c);
+    void collect(uint8_t c);
+    void print_char(uint8_t c);
+    void execute_control(uint8_t c);
+    void dispatch_escape(uint8_t final_byte);
+    void dispatch_osc();
+
+    // ---- Control sequences (csi_table.cpp): final byte -> handler.
+    using t_csi_handler = void (t_terminal::*)();
+    static t_csi_handler csi_handler(uint8_t final_byte);
+    void dispatch_csi(uint8_t final_byte);
+
+    // Cursor, erase and scroll (handlers_cursor.cpp).
+    void csi_cursor_up();            // CUU
+    void csi_cursor_down();          // CUD
+    void csi_cursor_forward();       // CUF
+    void csi_cursor_back();          // CUB
+    void csi_cursor_column();        // CHA, HPA
+    void csi_cursor_line();          // VPA
+    void csi_cursor_position();      // CUP
+    void csi_erase_display();        // ED
+    void csi_erase_line();           // EL
+    void csi_insert_blanks();        // ICH
+    void csi_delete_chars();         // DCH
+    void csi_erase_chars();          // ECH
+    void csi_insert_lines();         // IL
+    void csi_delete_lines();         // DL
+    void csi_repeat();               // REP
+    void csi_set_scroll_region();    // DECSTBM
+    void csi_save_ignored();         // s: read and dropped
+    // Graphic rendition (handlers_sgr.cpp).
+    void csi_select_rendition();     // SGR
+    // Modes (handlers_modes.cpp).
+    void csi_set_mode();             // SM / DECSET
+    void csi_reset_mode();           // RM / DECRST
+    void switch_mode(bool on);
+
+    // How many times the printable path repeats a byte for b and X: the
+    // count itself, or a smaller one that leaves the same screen.
+    int32_t bounded_repeat(int32_t count);
 };
 
+// The terminal bound to the process's own console: it waits on the console
+// input and polls the keyboard before every read.
 class t_stdio_terminal : public t_terminal
 {
 public:

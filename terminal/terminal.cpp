@@ -1,0 +1,83 @@
+// The terminal object: construction and tear-down, the scroll region in
+// force, and the outgoing queue the keyboard fills and the telnet loop drains.
+#include "terminal/terminal.h"
+
+t_terminal::t_terminal(t_console* console_) : console(console_)
+{
+    console->terminal = this;
+    load_normal_keys();
+    console->set_charset(0);
+    input_event = platform::create_event(false, false);
+}
+
+t_terminal::~t_terminal()
+{
+    console->terminal = nullptr;
+    platform::close_event(input_event);
+}
+
+platform::t_handle t_terminal::get_input_handle()
+{
+    return input_event;
+}
+
+int32_t t_terminal::read_input(uint8_t* destination, int32_t maximum)
+{
+    std::lock_guard lock(shared_mutex);
+    int32_t copied = 0;
+    while (copied < maximum && !output_queue.empty()) {
+        destination[copied++] = output_queue.front();
+        output_queue.pop_front();
+    }
+    return copied;
+}
+
+t_rect t_terminal::effective_region()
+{
+    if (scroll_region.width != 0)
+        return scroll_region;
+    t_point size = console->get_size();
+    return {0, 0, size.x, size.y};
+}
+
+void t_terminal::translate_key(uint16_t key_code, uint8_t character, unsigned count)
+{
+    {
+        std::lock_guard lock(shared_mutex);
+        auto found = key_map.find(key_code);
+        for (unsigned i = 0; i < count; ++i) {
+            if (found != key_map.end()) {
+                // Up to a NUL, though no row holds one.
+                for (char byte : found->second) {
+                    if (byte == '\0')
+                        break;
+                    output_queue.push_back(static_cast<uint8_t>(byte));
+                }
+            } else if (character != 0) {
+                output_queue.push_back(character);
+            }
+        }
+    }
+    platform::set_event(input_event);
+}
+
+void t_terminal::queue_text(const std::string& text)
+{
+    std::lock_guard lock(shared_mutex);
+    output_queue.insert(output_queue.end(), text.begin(), text.end());
+}
+
+t_stdio_terminal::t_stdio_terminal(t_console* console_) : t_terminal(console_), input_console(console_)
+{
+}
+
+platform::t_handle t_stdio_terminal::get_input_handle()
+{
+    return platform::std_input_handle();
+}
+
+int32_t t_stdio_terminal::read_input(uint8_t* destination, int32_t maximum)
+{
+    input_console->poll_input();
+    return t_terminal::read_input(destination, maximum);
+}

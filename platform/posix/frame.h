@@ -33,7 +33,7 @@ struct t_frame
     bool buffer_switched = false;      // the shown buffer changed: redraw it all
     bool resized = false;              // the size changed: redraw it all
     bool title_changed = false;
-    std::string title;
+    std::string title;                 // UTF-8 (the console took Latin-1 bytes), controls kept
     int bells = 0;                     // processed 0x07 written since the last present
 };
 

@@ -1,0 +1,68 @@
+// Reading the emulated console's shown buffer in tests: rows as UTF-8 text,
+// and the frames handed to the frame sink.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/posix/emulated_console.h"
+#include "platform/posix/frame.h"
+#include "platform/posix/screen_text.h"
+
+namespace test_support {
+
+// Row y of the shown buffer, trailing spaces removed, as the replay tool
+// prints it.
+inline std::string shown_row(int y)
+{
+    const auto& shown = platform::posix::emulated_console::shown_buffer();
+    int end = shown.columns();
+    while (end > 0 && shown.cell(end - 1, y).unit == u' ')
+        --end;
+    std::string out;
+    for (int x = 0; x < end; ++x)
+        platform::posix::append_utf8(out, platform::posix::shown_character(shown.cell(x, y).unit));
+    return out;
+}
+
+inline std::vector<std::string> shown_rows()
+{
+    std::vector<std::string> rows;
+    for (int y = 0; y < platform::posix::emulated_console::shown_buffer().rows(); ++y)
+        rows.push_back(shown_row(y));
+    return rows;
+}
+
+inline uint16_t shown_attribute(int x, int y)
+{
+    return platform::posix::emulated_console::shown_buffer().cell(x, y).attribute;
+}
+
+// A copy of the last frame presented, with its own cell storage.
+struct t_captured_frame
+{
+    platform::posix::t_frame frame;
+    std::vector<platform::posix::t_cell> cells;
+    std::vector<uint8_t> written;
+    int presents = 0;
+};
+
+inline t_captured_frame& captured_frame()
+{
+    static t_captured_frame captured;
+    return captured;
+}
+
+inline void capture_frame(const platform::posix::t_frame& frame)
+{
+    t_captured_frame& captured = captured_frame();
+    captured.frame = frame;
+    std::size_t count = static_cast<std::size_t>(frame.columns) * static_cast<std::size_t>(frame.rows);
+    captured.cells.assign(frame.cells, frame.cells + count);
+    captured.written.assign(frame.written, frame.written + count);
+    captured.frame.cells = captured.cells.data();
+    captured.frame.written = captured.written.data();
+    ++captured.presents;
+}
+
+} // namespace test_support

@@ -1,15 +1,10 @@
-// Stand-ins for the console input side on POSIX (standard input handle,
-// input records, clipboard, control handler, single-key wait) until the
-// keyboard layer that reads the user's terminal replaces this file. They
-// report no input, no clipboard text and accept the handler.
+// Stand-ins for the console input side on POSIX (input records, clipboard,
+// control handler) until the keyboard layer that reads the user's terminal
+// replaces this file. They report no input and no clipboard text, and accept
+// the handler.
 #include "platform/platform.h"
 
 namespace platform {
-
-t_handle std_input_handle()
-{
-    return 0;
-}
 
 bool get_input_event_count(t_handle input, uint32_t& count)
 {
@@ -44,7 +39,5 @@ bool read_clipboard_text(std::string& text)
     text.clear();
     return false;
 }
-
-void wait_for_key() {}
 
 } // namespace platform

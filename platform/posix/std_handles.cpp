@@ -1,4 +1,5 @@
-// The standard handles on POSIX: the process's descriptors 0 and 1.
+// The standard input handle on POSIX: the process's descriptor 0. (Standard
+// output is the emulated console's own screen buffer, emulated_console.cpp.)
 #include "platform/platform.h"
 
 namespace platform {
@@ -6,11 +7,6 @@ namespace platform {
 t_handle std_input_handle()
 {
     return 0;
-}
-
-t_handle std_output_handle()
-{
-    return 1;
 }
 
 } // namespace platform

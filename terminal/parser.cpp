@@ -171,7 +171,7 @@ void t_terminal::execute_control(uint8_t c)
         break;
     }
     case 0x0D: // CR
-        console->move_cursor(-console->get_cursor().x, 0);
+        console->move_cursor(terminal::wrapping_sub(0, console->get_cursor().x), 0);
         break;
     case 0x0E: // SO
         console->set_charset(1);

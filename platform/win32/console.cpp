@@ -1,0 +1,148 @@
+// Console screen buffers on the Windows console: each call is the one system
+// call of the same name, with our coordinates and handles converted.
+#include "platform/win32/win32_internal.h"
+
+namespace platform {
+
+using win32::as_handle;
+using win32::from_handle;
+
+namespace {
+
+COORD as_coord(t_coord position)
+{
+    return COORD{position.x, position.y};
+}
+
+SMALL_RECT as_small_rect(const t_small_rect& rect)
+{
+    return SMALL_RECT{rect.left, rect.top, rect.right, rect.bottom};
+}
+
+} // namespace
+
+t_handle std_output_handle()
+{
+    return from_handle(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+t_handle std_input_handle()
+{
+    return from_handle(GetStdHandle(STD_INPUT_HANDLE));
+}
+
+t_handle open_console_output()
+{
+    return from_handle(CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+t_handle create_screen_buffer()
+{
+    return from_handle(CreateConsoleScreenBuffer(GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                 CONSOLE_TEXTMODE_BUFFER, nullptr));
+}
+
+void close_console_handle(t_handle handle)
+{
+    if (handle != invalid_handle && handle != null_handle)
+        CloseHandle(as_handle(handle));
+}
+
+bool get_console_mode(t_handle handle, uint32_t& mode)
+{
+    DWORD value = 0;
+    if (!GetConsoleMode(as_handle(handle), &value))
+        return false;
+    mode = value;
+    return true;
+}
+
+bool set_console_mode(t_handle handle, uint32_t mode)
+{
+    return SetConsoleMode(as_handle(handle), mode) != 0;
+}
+
+bool get_screen_buffer_info(t_handle buffer, t_screen_buffer_info& info)
+{
+    CONSOLE_SCREEN_BUFFER_INFO system_info;
+    if (!GetConsoleScreenBufferInfo(as_handle(buffer), &system_info))
+        return false;
+    info.size = {system_info.dwSize.X, system_info.dwSize.Y};
+    info.cursor = {system_info.dwCursorPosition.X, system_info.dwCursorPosition.Y};
+    info.attribute = system_info.wAttributes;
+    info.window = {system_info.srWindow.Left, system_info.srWindow.Top, system_info.srWindow.Right,
+                   system_info.srWindow.Bottom};
+    return true;
+}
+
+bool set_text_attribute(t_handle buffer, uint16_t attribute)
+{
+    return SetConsoleTextAttribute(as_handle(buffer), attribute) != 0;
+}
+
+bool write_code_unit(t_handle buffer, char16_t unit)
+{
+    wchar_t text = static_cast<wchar_t>(unit);
+    DWORD written = 0;
+    return WriteConsoleW(as_handle(buffer), &text, 1, &written, nullptr) != 0;
+}
+
+bool set_cursor_position(t_handle buffer, t_coord position)
+{
+    return SetConsoleCursorPosition(as_handle(buffer), as_coord(position)) != 0;
+}
+
+bool set_cursor_info(t_handle buffer, const t_cursor_info& info)
+{
+    CONSOLE_CURSOR_INFO system_info{info.size, info.visible};
+    return SetConsoleCursorInfo(as_handle(buffer), &system_info) != 0;
+}
+
+uint32_t fill_attribute(t_handle buffer, uint16_t attribute, uint32_t count, t_coord start)
+{
+    DWORD written = 0;
+    if (!FillConsoleOutputAttribute(as_handle(buffer), attribute, count, as_coord(start), &written))
+        return 0;
+    return written;
+}
+
+uint32_t fill_character(t_handle buffer, char character, uint32_t count, t_coord start)
+{
+    DWORD written = 0;
+    if (!FillConsoleOutputCharacterA(as_handle(buffer), character, count, as_coord(start), &written))
+        return 0;
+    return written;
+}
+
+bool scroll_screen_buffer(t_handle buffer, const t_small_rect& scroll, const t_small_rect* clip,
+                          t_coord destination, char fill_character, uint16_t fill_attribute)
+{
+    SMALL_RECT scroll_rect = as_small_rect(scroll);
+    SMALL_RECT clip_rect{};
+    if (clip)
+        clip_rect = as_small_rect(*clip);
+    CHAR_INFO fill;
+    fill.Char.AsciiChar = fill_character;
+    fill.Attributes = fill_attribute;
+    return ScrollConsoleScreenBufferA(as_handle(buffer), &scroll_rect, clip ? &clip_rect : nullptr,
+                                      as_coord(destination), &fill) != 0;
+}
+
+bool set_active_screen_buffer(t_handle buffer)
+{
+    return SetConsoleActiveScreenBuffer(as_handle(buffer)) != 0;
+}
+
+bool set_console_title(const char* title)
+{
+    return SetConsoleTitleA(title) != 0;
+}
+
+void present_console()
+{
+    // The Windows console shows its buffers itself.
+}
+
+} // namespace platform

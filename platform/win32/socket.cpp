@@ -1,0 +1,72 @@
+// Windows Sockets 2: start-up, one TCP socket, and its readiness through an
+// event object that WSAEventSelect signals on data and on close.
+#include <cstring>
+
+#include "platform/win32/win32_internal.h"
+
+namespace platform {
+
+using win32::as_socket;
+
+int socket_startup()
+{
+    WSADATA data;
+    return WSAStartup(MAKEWORD(2, 2), &data);
+}
+
+void socket_cleanup()
+{
+    WSACleanup();
+}
+
+t_handle socket_create_tcp()
+{
+    SOCKET handle = WSASocketA(AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+    return handle == INVALID_SOCKET ? invalid_handle : static_cast<t_handle>(handle);
+}
+
+int socket_connect(t_handle socket, const t_ipv4_address& address)
+{
+    sockaddr_in destination;
+    static_assert(sizeof destination == sizeof address.bytes);
+    std::memcpy(&destination, address.bytes, sizeof destination);
+    return connect(as_socket(socket), reinterpret_cast<const sockaddr*>(&destination),
+                   sizeof destination);
+}
+
+int socket_select_events(t_handle socket, t_handle event)
+{
+    // WSAEventSelect also makes the socket non-blocking.
+    return WSAEventSelect(as_socket(socket), win32::as_handle(event), FD_READ | FD_CLOSE);
+}
+
+int socket_recv(t_handle socket, uint8_t* buffer, int count)
+{
+    return recv(as_socket(socket), reinterpret_cast<char*>(buffer), count, 0);
+}
+
+int socket_send(t_handle socket, const uint8_t* buffer, int count)
+{
+    return send(as_socket(socket), reinterpret_cast<const char*>(buffer), count, 0);
+}
+
+void socket_close(t_handle socket)
+{
+    closesocket(as_socket(socket));
+}
+
+t_handle socket_event_for(t_handle socket)
+{
+    (void)socket;
+    // Auto-reset and unsignalled: the wait that reports it takes the signal,
+    // and the socket layer signals it again for the next network event.
+    return create_event(false, false);
+}
+
+void socket_close_event(t_handle event)
+{
+    if (event != invalid_handle && event != null_handle)
+        WSACloseEvent(win32::as_handle(event));
+}
+
+} // namespace platform

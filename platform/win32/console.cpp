@@ -1,5 +1,7 @@
 // Console screen buffers on the Windows console: each call is the one system
 // call of the same name, with our coordinates and handles converted.
+#include <algorithm>
+
 #include "platform/win32/win32_internal.h"
 
 namespace platform {
@@ -116,6 +118,92 @@ uint32_t fill_character(t_handle buffer, char character, uint32_t count, t_coord
     return written;
 }
 
+namespace {
+
+struct t_area
+{
+    int left, top, right, bottom;  // inclusive
+    bool empty() const { return left > right || top > bottom; }
+    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+};
+
+t_area intersect(const t_area& a, const t_area& b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+t_area area_of(const t_small_rect& rect)
+{
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+SMALL_RECT small_rect_of(const t_area& area)
+{
+    return SMALL_RECT{static_cast<SHORT>(area.left), static_cast<SHORT>(area.top),
+                      static_cast<SHORT>(area.right), static_cast<SHORT>(area.bottom)};
+}
+
+// The same scroll with every rectangle and the origin inside the buffer. The
+// Windows console takes a scroll rectangle or origin that reaches outside it
+// (moving rows up to origin row -1 is the usual scroll up); some consoles
+// (Wine's) refuse those. Here only the cells that land inside the clip are
+// moved, and the vacated cells the console then would not fill are filled
+// here, so the result is the one the original call gives.
+bool scroll_inside_buffer(HANDLE buffer, const t_small_rect& scroll, const t_small_rect* clip,
+                          t_coord destination, char fill_character, uint16_t fill_attribute)
+{
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (!GetConsoleScreenBufferInfo(buffer, &info))
+        return false;
+    const t_area whole{0, 0, info.dwSize.X - 1, info.dwSize.Y - 1};
+    const t_area source = intersect(area_of(scroll), whole);
+    const t_area kept = intersect(clip ? area_of(*clip) : whole, whole);
+    if (source.empty() || kept.empty())
+        return false;
+    const int dx = destination.x - scroll.left;
+    const int dy = destination.y - scroll.top;
+    // Source cells whose destination lies inside the clip, and where they go.
+    const t_area moved = intersect(source, {kept.left - dx, kept.top - dy, kept.right - dx,
+                                            kept.bottom - dy});
+    const t_area landed{moved.left + dx, moved.top + dy, moved.right + dx, moved.bottom + dy};
+    if (!moved.empty()) {
+        SMALL_RECT moved_rect = small_rect_of(moved);
+        SMALL_RECT clip_rect = small_rect_of(kept);
+        CHAR_INFO fill;
+        fill.Char.AsciiChar = fill_character;
+        fill.Attributes = fill_attribute;
+        COORD origin{static_cast<SHORT>(landed.left), static_cast<SHORT>(landed.top)};
+        if (!ScrollConsoleScreenBufferA(buffer, &moved_rect, &clip_rect, origin, &fill))
+            return false;
+    }
+    // Vacated cells outside what was moved: no console call above covers them.
+    const t_area vacated = intersect(source, kept);
+    for (int y = vacated.top; y <= vacated.bottom; ++y) {
+        int x = vacated.left;
+        while (x <= vacated.right) {
+            auto needs_fill = [&](int column) {
+                return !moved.contains(column, y) && !landed.contains(column, y);
+            };
+            if (!needs_fill(x)) {
+                ++x;
+                continue;
+            }
+            int run_start = x;
+            while (x <= vacated.right && needs_fill(x))
+                ++x;
+            DWORD written = 0;
+            COORD start{static_cast<SHORT>(run_start), static_cast<SHORT>(y)};
+            DWORD length = static_cast<DWORD>(x - run_start);
+            FillConsoleOutputCharacterA(buffer, fill_character, length, start, &written);
+            FillConsoleOutputAttribute(buffer, fill_attribute, length, start, &written);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool scroll_screen_buffer(t_handle buffer, const t_small_rect& scroll, const t_small_rect* clip,
                           t_coord destination, char fill_character, uint16_t fill_attribute)
 {
@@ -126,8 +214,11 @@ bool scroll_screen_buffer(t_handle buffer, const t_small_rect& scroll, const t_s
     CHAR_INFO fill;
     fill.Char.AsciiChar = fill_character;
     fill.Attributes = fill_attribute;
-    return ScrollConsoleScreenBufferA(as_handle(buffer), &scroll_rect, clip ? &clip_rect : nullptr,
-                                      as_coord(destination), &fill) != 0;
+    if (ScrollConsoleScreenBufferA(as_handle(buffer), &scroll_rect, clip ? &clip_rect : nullptr,
+                                   as_coord(destination), &fill))
+        return true;
+    return scroll_inside_buffer(as_handle(buffer), scroll, clip, destination, fill_character,
+                                fill_attribute);
 }
 
 bool set_active_screen_buffer(t_handle buffer)

@@ -31,3 +31,39 @@ build_dir() {
   fi
   cmake --build "$dir" -- -j"$(nproc)"
 }
+
+# What the Windows cross build and its runs under Wine need: the mingw-w64
+# compiler (posix thread model), Wine with its 32-bit half, the services
+# database the resolver tests read, and `script` for a pseudo-terminal.
+need_windows_packages() {
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    $sudo dpkg --add-architecture i386
+  fi
+  # A fresh architecture means missing packages, so need_packages updates.
+  need_packages g++-mingw-w64-i686-posix wine wine32 netbase bsdutils tmux python3
+}
+
+# The Windows build directory (warnings are errors).
+windows_build_dir="$root/build-windows"
+build_windows() {
+  build_dir "$windows_build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
+    -DVORLIX_WERROR=ON
+}
+
+# start_wine_prefix DIR: a new Wine prefix in DIR for this shell and its
+# children, quiet, without the .NET and HTML installers and without a display.
+# Create it only after every Wine package is installed.
+start_wine_prefix() {
+  export WINEPREFIX=$1 WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  unset DISPLAY WAYLAND_DISPLAY
+  mkdir -p "$WINEPREFIX"
+  timeout 300 wineboot -i >/dev/null 2>&1 || { echo "wineboot failed"; return 1; }
+  timeout 60 wineserver -w || true
+}
+
+# Ends the Wine server (and so every program) of the current prefix.
+stop_wine_prefix() {
+  [ -n "${WINEPREFIX:-}" ] && timeout 30 wineserver -k >/dev/null 2>&1 || true
+}

@@ -1,0 +1,25 @@
+# The Windows build: the cross build with mingw-w64 (warnings are errors),
+# the Windows layer's tests under Wine, and the program itself under Wine in
+# a tmux pane against a scripted loopback host.
+set -eu
+. "$(dirname "$0")/../lib/common.sh"
+cd "$root"
+need_windows_packages
+build_windows
+
+work=$(mktemp -d)
+cleanup() {
+  stop_wine_prefix
+  rm -rf "$work"
+}
+trap cleanup EXIT
+# A fresh prefix, made after every Wine package is in place.
+start_wine_prefix "$work/prefix"
+
+ctest --test-dir "$windows_build_dir" --output-on-failure
+
+if [ -f "$windows_build_dir/vorlix.exe" ]; then
+  timeout 300 python3 tests/win32/smoke_wine.py "$windows_build_dir/vorlix.exe"
+else
+  echo "vorlix.exe is not built yet (no program entry): smoke test skipped"
+fi

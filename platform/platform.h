@@ -146,6 +146,12 @@ bool get_input_event_count(t_handle input, uint32_t& count);
 bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity,
                         uint32_t& read);
 
+// Not a Windows event: text the user pasted into their terminal (a bracketed
+// paste). Its bytes are taken with take_pasted_text, one text per paste
+// record, in the order the records were read; they go to the host unchanged.
+constexpr uint16_t paste_event_type = 0x8000;
+bool take_pasted_text(t_handle input, std::string& text);
+
 // The console control handler: CTRL_C_EVENT is 0. Returns true when handled.
 constexpr uint32_t ctrl_c_event = 0;
 using t_ctrl_handler = bool (*)(uint32_t control_type);

@@ -31,6 +31,9 @@ struct t_frame
     // resize make the count meaningless.
     int scrolled_lines = 0;
     bool buffer_switched = false;      // the shown buffer changed: redraw it all
+    // Index of the shown buffer (0 the normal one). Whole-screen scrolls of
+    // the normal buffer reach the terminal's scrollback; others do not.
+    int buffer = 0;
     bool resized = false;              // the size changed: redraw it all
     bool title_changed = false;
     std::string title;                 // UTF-8 (the console took Latin-1 bytes), controls kept

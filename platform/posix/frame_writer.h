@@ -1,0 +1,57 @@
+// Turns successive frames of the shown screen buffer into the bytes that
+// bring the user's terminal from what it shows to what the frame holds. Pure:
+// it only appends to a string; the terminal sink writes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/posix/frame.h"
+
+namespace platform::posix {
+
+class t_frame_writer
+{
+public:
+    // Appends what draws frame over what the terminal shows now.
+    void draw(const t_frame& frame, std::string& out);
+    // Appends what hands the terminal back with the last frame still on it:
+    // default attributes, the cursor shown, on a fresh line below its row.
+    void leave(std::string& out) const;
+
+    // The attribute the terminal's default colours stand for.
+    static constexpr uint16_t default_attribute = 0x07;
+
+private:
+    int columns_ = 0;
+    int rows_ = 0;
+    bool started_ = false;
+    // What the terminal shows, as far as we drew it; known_ is 0 for cells we
+    // never drew (they show whatever was there before us).
+    std::vector<t_cell> shown_;
+    std::vector<uint8_t> known_;
+    // The terminal's cursor (-1: unknown, as after writing the last column),
+    // the attribute in force (-1: unknown) and the cursor's visibility.
+    int cursor_x_ = -1;
+    int cursor_y_ = -1;
+    int attribute_ = -1;
+    int cursor_visible_ = -1;
+    int frame_cursor_y_ = 0;
+
+    void scroll_up(int lines, int buffer, std::string& out);
+    void move_to(int x, int y, std::string& out);
+    void set_attribute(uint16_t attribute, std::string& out);
+    void put_cell(int x, int y, const t_cell& cell, std::string& out);
+};
+
+// The character a cell's code unit is shown as: control code units as
+// control pictures, C1 and units no single cell can show as U+FFFD.
+char32_t shown_character(char16_t unit);
+void append_utf8(std::string& out, char32_t character);
+// The SGR sequence that selects a console attribute.
+void append_sgr(std::string& out, uint16_t attribute);
+// The title as an OSC 2, its control bytes removed, Latin-1 as UTF-8.
+void append_title(std::string& out, const std::string& title);
+
+} // namespace platform::posix

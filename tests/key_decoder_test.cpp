@@ -273,3 +273,73 @@ TEST(KeyDecoder, EmptyPasteGivesNothing)
 }
 
 } // namespace
+
+// ---- What the host receives: decoded records through the terminal's key
+// translation, in both cursor-key modes.
+
+#include "support/recording_console.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+std::string host_bytes(const std::string& input, bool application_keys)
+{
+    t_recording_console console;
+    t_terminal terminal(&console);
+    if (application_keys)
+        terminal.load_application_keys();
+    t_key_decoder decoder;
+    decoder.feed(input);
+    decoder.finish();
+    std::size_t paste = 0;
+    for (const platform::t_input_record& r : decoder.records) {
+        if (r.event_type == platform::paste_event_type)
+            console.paste_text(decoder.pastes.at(paste++));
+        else
+            terminal.translate_key(r.virtual_key, r.character, r.repeat_count);
+    }
+    std::string sent;
+    uint8_t chunk[256];
+    while (int32_t got = terminal.read_input(chunk, sizeof chunk))
+        sent.append(reinterpret_cast<const char*>(chunk), static_cast<std::size_t>(got));
+    return sent;
+}
+
+struct t_host_row
+{
+    std::string input;
+    std::string normal;
+    std::string application;
+};
+
+const std::vector<t_host_row> host_rows = {
+    {"aZ7", "aZ7", "aZ7"},
+    {"\r", "\r", "\r"},
+    {"\x7f", "\x7f", "\x7f"},
+    {"\x08", "\x7f", "\x7f"},
+    {"\t", "\t", "\t"},
+    {"\x1b[Z", "\t", "\t"},
+    {"\x1b[A\x1b[B\x1b[C\x1b[D", "\x1b[A\x1b[B\x1b[C\x1b[D", "\x1bOA\x1bOB\x1bOC\x1bOD"},
+    {"\x1bOA\x1bOD", "\x1b[A\x1b[D", "\x1bOA\x1bOD"},
+    {"\x1b[1;2A", "\x1b[A", "\x1bOA"},
+    {"\x1b[H\x1bOF\x1b[1~\x1b[4~", "\x1b[1~\x1b[4~\x1b[1~\x1b[4~", "\x1b[1~\x1b[4~\x1b[1~\x1b[4~"},
+    {"\x1b[6~\x1b[5~\x1b[3~\x1b[2~", "\x1b[6~\x1b[5~\x1b[3~\x1b[2~", "\x1b[6~\x1b[5~\x1b[3~\x1b[2~"},
+    {"\x1bOP\x1b[[A\x1b[11~", "\x1b[11~\x1b[11~\x1b[11~", "\x1b[11~\x1b[11~\x1b[11~"},
+    {"\x1b[15~\x1b[[E\x1b[24~\x1b[34~", "\x1b[15~\x1b[15~\x1b[24~\x1b[34~", "\x1b[15~\x1b[15~\x1b[24~\x1b[34~"},
+    {"\x03\x01\x18", "\x03\x01\x18", "\x03\x01\x18"},
+    {"\x1b", "\x1b", "\x1b"},
+    {"\x1bx", "x", "x"},
+    {"\xc3\xa9\xe2\x82\xac", "\xe9?", "\xe9?"},
+    {std::string("\0 ", 2), "  ", "  "},
+    {"\x1b[200~a\x1b[Ab\r\n\x1b[201~", "a\x1b[Ab\r\n", "a\x1b[Ab\r\n"},
+};
+
+TEST(KeyDecoder, BytesToTheHostInBothCursorKeyModes)
+{
+    for (const t_host_row& row : host_rows) {
+        EXPECT_EQ(host_bytes(row.input, false), row.normal) << testing::PrintToString(row.input);
+        EXPECT_EQ(host_bytes(row.input, true), row.application) << testing::PrintToString(row.input);
+    }
+}
+
+} // namespace

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/posix/screen_text.h"
+
 namespace platform::posix {
 namespace {
 
@@ -45,38 +47,10 @@ bool fits_one_cell(char32_t c)
 
 } // namespace
 
-char32_t shown_character(char16_t unit)
+char32_t terminal_character(char16_t unit)
 {
-    if (unit < 0x20)
-        return 0x2400 + unit;                  // control pictures
-    if (unit == 0x7F)
-        return 0x2421;
-    if (unit >= 0x80 && unit < 0xA0)
-        return 0xFFFD;
-    if (unit >= 0xD800 && unit <= 0xDFFF)      // half a surrogate pair
-        return 0xFFFD;
-    if (!fits_one_cell(unit))
-        return 0xFFFD;
-    return unit;
-}
-
-void append_utf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    char32_t c = shown_character(unit);
+    return fits_one_cell(c) ? c : 0xFFFD;
 }
 
 // Always from a reset, so nothing of an earlier attribute lingers. The
@@ -154,7 +128,7 @@ void t_frame_writer::put_cell(int x, int y, const t_cell& cell, std::string& out
 {
     move_to(x, y, out);
     set_attribute(cell.attribute, out);
-    append_utf8(out, shown_character(cell.unit));
+    append_utf8(out, terminal_character(cell.unit));
     std::size_t i = static_cast<std::size_t>(y) * columns_ + x;
     shown_[i] = cell;
     known_[i] = 1;

@@ -45,10 +45,9 @@ private:
     void put_cell(int x, int y, const t_cell& cell, std::string& out);
 };
 
-// The character a cell's code unit is shown as: control code units as
-// control pictures, C1 and units no single cell can show as U+FFFD.
-char32_t shown_character(char16_t unit);
-void append_utf8(std::string& out, char32_t character);
+// The character a cell's code unit is drawn as on the terminal: as the
+// replay tool shows it, and U+FFFD for what no single cell can show.
+char32_t terminal_character(char16_t unit);
 // The SGR sequence that selects a console attribute.
 void append_sgr(std::string& out, uint16_t attribute);
 // The title as an OSC 2, its control bytes removed, Latin-1 as UTF-8.

@@ -263,8 +263,9 @@ TEST(Screen, ArbitraryBytesLeaveAConsistentScreen)
         state = state * 1103515245u + 12345u;
         uint8_t byte = static_cast<uint8_t>(state >> 16);
         // Lean towards the bytes that start and shape sequences.
+        static const char shaping[] = "\x1b[;0123456789?HJKLMPr@hlm\r\n\x08\t(0B]\x07";
         if ((state >> 8) % 5 == 0)
-            byte = static_cast<uint8_t>("\x1b[;0123456789?HJKLMPr@hlm\r\n\x08\t(0B]\x07"[(state >> 3) % 37]);
+            byte = static_cast<uint8_t>(shaping[(state >> 3) % (sizeof shaping - 1)]);
         bytes += static_cast<char>(byte);
     }
     for (std::size_t chunk : {std::size_t{0}, std::size_t{7}})

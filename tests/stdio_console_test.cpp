@@ -109,27 +109,34 @@ TEST_F(StdioConsole, TheStartUpAttributeIsTheDefault)
 
 TEST_F(StdioConsole, ColourOperationsSetTheirFieldsOnly)
 {
-    t_stdio_console console;
-    using t_op = void (t_stdio_console::*)();
-    const t_op foregrounds[] = {
-        &t_stdio_console::set_foreground_black, &t_stdio_console::set_foreground_red,
-        &t_stdio_console::set_foreground_green, &t_stdio_console::set_foreground_yellow,
-        &t_stdio_console::set_foreground_blue, &t_stdio_console::set_foreground_magenta,
-        &t_stdio_console::set_foreground_cyan, &t_stdio_console::set_foreground_white};
-    const t_op backgrounds[] = {
-        &t_stdio_console::set_background_black, &t_stdio_console::set_background_red,
-        &t_stdio_console::set_background_green, &t_stdio_console::set_background_yellow,
-        &t_stdio_console::set_background_blue, &t_stdio_console::set_background_magenta,
-        &t_stdio_console::set_background_cyan, &t_stdio_console::set_background_white};
-    const uint16_t codes[] = {0x0, 0x4, 0x2, 0x6, 0x1, 0x5, 0x3, 0x7};
-    for (int i = 0; i < 8; ++i)
+    using t_op = void (*)(t_stdio_console&);
+    struct t_row
     {
-        console.current_attribute = 0xA5F8;   // high flags, both intensities, white on black...
-        (console.*foregrounds[i])();
-        EXPECT_EQ(console.current_attribute, (0xA5F8 & ~0x07) | codes[i]) << i;
+        t_op foreground;
+        t_op background;
+        uint16_t code;
+    };
+    const t_row table[] = {
+        {[](t_stdio_console& c) { c.set_foreground_black(); }, [](t_stdio_console& c) { c.set_background_black(); }, 0x0},
+        {[](t_stdio_console& c) { c.set_foreground_red(); }, [](t_stdio_console& c) { c.set_background_red(); }, 0x4},
+        {[](t_stdio_console& c) { c.set_foreground_green(); }, [](t_stdio_console& c) { c.set_background_green(); }, 0x2},
+        {[](t_stdio_console& c) { c.set_foreground_yellow(); }, [](t_stdio_console& c) { c.set_background_yellow(); }, 0x6},
+        {[](t_stdio_console& c) { c.set_foreground_blue(); }, [](t_stdio_console& c) { c.set_background_blue(); }, 0x1},
+        {[](t_stdio_console& c) { c.set_foreground_magenta(); }, [](t_stdio_console& c) { c.set_background_magenta(); }, 0x5},
+        {[](t_stdio_console& c) { c.set_foreground_cyan(); }, [](t_stdio_console& c) { c.set_background_cyan(); }, 0x3},
+        {[](t_stdio_console& c) { c.set_foreground_white(); }, [](t_stdio_console& c) { c.set_background_white(); }, 0x7},
+    };
+    t_stdio_console console;
+    for (const t_row& row : table)
+    {
+        SCOPED_TRACE(row.code);
+        // Other flags and both intensities stay as they are.
+        console.current_attribute = 0xA5F8;
+        row.foreground(console);
+        EXPECT_EQ(console.current_attribute, (0xA5F8 & ~0x07) | row.code);
         console.current_attribute = 0xA58F;
-        (console.*backgrounds[i])();
-        EXPECT_EQ(console.current_attribute, (0xA58F & ~0x70) | (codes[i] << 4)) << i;
+        row.background(console);
+        EXPECT_EQ(console.current_attribute, (0xA58F & ~0x70) | (row.code << 4));
         EXPECT_EQ(buffer_attribute(console.screen_buffers[0]), console.current_attribute);
     }
 }

@@ -447,8 +447,12 @@ class Session:
         self.number = 1
 
     def __enter__(self):
-        self.pane.start([VORLIX, "127.0.0.1", str(self.host.port)])
-        self.wait_prompt()
+        try:
+            self.pane.start([VORLIX, "127.0.0.1", str(self.host.port)])
+            self.wait_prompt()
+        except BaseException:
+            self.pane.kill()
+            raise
         return self
 
     def __exit__(self, *exc):

@@ -309,7 +309,7 @@ class Pane:
 
     count = 0
 
-    def __init__(self, workdir, tag, cols=80, rows=25):
+    def __init__(self, workdir, tag, cols=80, rows=25, env=None):
         Pane.count += 1
         self.number = Pane.count
         self.workdir = workdir
@@ -319,6 +319,7 @@ class Pane:
         self.tag = tag
         self.cols, self.rows = cols, rows
         self.env = dict(os.environ, LC_ALL="C.UTF-8", **{TAG_NAME: tag})
+        self.env.update(env or {})
         self.env.pop("TMUX", None)
         self.started = False
         self.pane_pid = None

@@ -1,0 +1,78 @@
+"""The README's run command with no host: scripts/run starts a telnet server
+on 127.0.0.1 serving the user's login shell, vorlix connects to it, and the
+server is gone when the program has ended. Run for the default server and
+for busybox telnetd, in an 80 x 25 tmux pane."""
+
+import os
+import re
+import shutil
+import tempfile
+import unittest
+
+import realhost
+
+
+class RunScript(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        # The script builds and runs build/ of the source tree: test it with
+        # that build only, never make it build another one.
+        if os.path.realpath(realhost.BUILD) != os.path.realpath(
+                os.path.join(realhost.SOURCE, "build")):
+            realhost.skip("scripts/run uses build/, and this is " + realhost.BUILD)
+        realhost.need(realhost.VORLIX, "/usr/bin/tmux")
+
+    def setUp(self):
+        self.dir = tempfile.mkdtemp(prefix="vorlix-run-")
+        self.home = os.path.join(self.dir, "home")
+        os.mkdir(self.home)
+        # The login shell reads this: a prompt the test can count.
+        with open(os.path.join(self.home, ".bash_profile"), "w") as profile:
+            profile.write("PS1='[vx \\#] '\nPROMPT_COMMAND=\nHISTFILE=%s/history\n" % self.dir)
+        self.tag = os.path.basename(self.dir)
+
+    def tearDown(self):
+        realhost.end_tagged(self.tag)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def session(self, server):
+        env = {"HOME": self.home, "SHELL": "/bin/bash"}
+        if server:
+            env["VORLIX_LOCAL_SERVER"] = server
+        pane = realhost.Pane(self.dir, self.tag, env=env)
+        try:
+            pane.start(["bash", os.path.join(realhost.SOURCE, "scripts", "run")])
+            rows = pane.wait(lambda rows: realhost.last_line(rows) == "[vx 1]", "the prompt")
+            match = next(re.search(r"Connecting to 127\.0\.0\.1:(\d+)\.\.\.OK", r) for r in rows
+                         if "Connecting to" in r)
+            self.assertIsNotNone(match, "\n".join(rows))
+            port = int(match.group(1))
+            self.assertTrue(realhost.listening(port))
+
+            pane.type("echo $TERM $HOME; tput cols; tput lines")
+            pane.keys("Enter")
+            rows = pane.wait(lambda rows: realhost.last_line(rows) == "[vx 2]", "the output")
+            at = rows.index("[vx 1] echo $TERM $HOME; tput cols; tput lines")
+            self.assertEqual(rows[at + 1:at + 4], ["xterm " + self.home, "80", "25"])
+
+            pane.type("exit")
+            pane.keys("Enter")
+            pane.wait_text("Connection lost...")
+            pane.keys("q")
+            self.assertEqual(pane.exit_code(), 0)
+            before, after = pane.stty()
+            self.assertEqual(after, before)
+            # The script stopped its server on its way out.
+            self.assertFalse(realhost.listening(port))
+        finally:
+            pane.kill()
+
+    def test_default_server(self):
+        self.session(None)
+
+    def test_busybox_server(self):
+        self.session("busybox")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

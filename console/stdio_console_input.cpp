@@ -29,6 +29,14 @@ bool t_stdio_console::poll_input()
     for (uint32_t i = 0; i < read; ++i)
     {
         const platform::t_input_record& record = records[i];
+        // Text pasted into the user's terminal goes to the host unchanged.
+        if (record.event_type == platform::paste_event_type)
+        {
+            std::string text;
+            if (platform::take_pasted_text(stdin_handle, text))
+                paste_text(text);
+            continue;
+        }
         // Releases, mouse, focus, menu and size events are consumed here.
         if (record.event_type != platform::key_event_type || !record.key_down)
             continue;

@@ -168,6 +168,17 @@ TEST(KeyDecoder, TableSplitAtEveryByte)
     }
 }
 
+TEST(KeyDecoder, CursorReportIsNoKey)
+{
+    t_key_decoder decoder;
+    decoder.feed("a\x1b[12;40Rb\x1b[1;2R");
+    decoder.finish();
+    EXPECT_TRUE(decoder.has_cursor_report);
+    EXPECT_EQ(decoder.report_row, 12);
+    EXPECT_EQ(decoder.report_column, 40);
+    EXPECT_EQ(keys_of(decoder), (std::vector<t_key>{{'A', 'a'}, {'B', 'b'}, {0x72, 0, S}}));
+}
+
 TEST(KeyDecoder, LoneEscapeAtTheEndOfARead)
 {
     t_key_decoder decoder;

@@ -9,6 +9,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/frame.h"
+#include "platform/posix/tty.h"
 
 namespace platform::posix {
 namespace {
@@ -144,6 +145,9 @@ namespace emulated_console {
 
 void reset(int columns, int rows)
 {
+    // A console of a size chosen by its user (a test, the replay tool) is
+    // not drawn on the terminal the process runs in.
+    keep_off_the_terminal();
     start(state(), columns, rows);
 }
 
@@ -246,6 +250,9 @@ bool set_console_mode(t_handle handle, uint32_t mode)
     if (handle == std_input_handle())
     {
         posix::state().input_mode = mode;
+        // The console takes its keyboard: the session on the user's
+        // terminal begins (raw mode, drawing).
+        posix::begin_terminal_session();
         return true;
     }
     return false;
@@ -363,6 +370,7 @@ void present_console()
         frame.scrolled_lines =
             console.buffer_switched || console.resized ? -1 : shown.scrolled_lines;
         frame.buffer_switched = console.buffer_switched;
+        frame.buffer = console.shown == posix::standard_output_buffer() ? 0 : 1;
         frame.resized = console.resized;
         frame.title_changed = console.title_changed;
         frame.title = posix::latin1_to_utf8(console.title);

@@ -8,6 +8,7 @@
 #include <cerrno>
 
 #include "platform/platform.h"
+#include "platform/posix/tty.h"
 
 namespace platform {
 namespace {
@@ -28,6 +29,9 @@ void restore_and_reraise(int signal_number)
 
 void wait_for_key()
 {
+    // The session on the terminal is over: hand it back first, the last
+    // screen still showing, then read the key.
+    posix::end_terminal_session();
     if (!::isatty(STDIN_FILENO) || ::tcgetattr(STDIN_FILENO, &saved_mode) != 0)
         return;
 

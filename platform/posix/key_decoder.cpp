@@ -371,6 +371,16 @@ std::size_t t_key_decoder::decode_csi(std::size_t at, bool final_pass)
         character_key(code, state);
         return used;
     }
+    case 'R':
+        // A cursor position report, unless it is F3 with a modifier (CSI 1;m R).
+        if (numbers.size() == 2 && (numbers[0] != 1 || numbers[1] < 2)) {
+            has_cursor_report = true;
+            report_row = numbers[0];
+            report_column = numbers[1];
+            return used;
+        }
+        key(vk::f1 + 2, 0, state);
+        return used;
     case 'Z':                           // Shift+Tab
         key(vk::tab, 0x09, state | shift_pressed);
         return used;

@@ -62,6 +62,12 @@ public:
     std::deque<t_input_record> records;
     std::deque<std::string> pastes;
 
+    // The last cursor position report (CSI row ; column R), 1-based; such a
+    // reply is not a key.
+    bool has_cursor_report = false;
+    int report_row = 0;
+    int report_column = 0;
+
 private:
     std::string pending_;   // an incomplete key sequence
     bool pasting_ = false;

@@ -73,6 +73,14 @@ bool read_input_records(t_handle input, t_input_record* records, uint32_t capaci
     return true;
 }
 
+// The Windows console delivers a paste as key events: no paste records.
+bool take_pasted_text(t_handle input, std::string& text)
+{
+    (void)input;
+    text.clear();
+    return false;
+}
+
 bool add_ctrl_handler(t_ctrl_handler handler)
 {
     t_ctrl_handler expected = nullptr;

@@ -1,0 +1,119 @@
+// Control events on POSIX: a thread of our own waits for the signals that
+// stand for them and runs the registered handlers, newest first, as the
+// console would. SIGINT is the Ctrl+C event; SIGQUIT, SIGHUP and SIGTERM are
+// the break, close and shutdown events, which, unhandled, end the process
+// after the terminal is handed back. SIGWINCH is the window size.
+#include <pthread.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/posix/terminal_input.h"
+#include "platform/posix/tty.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t ctrl_break_event = 1;
+constexpr uint32_t ctrl_close_event = 2;
+constexpr uint32_t ctrl_shutdown_event = 6;
+
+// Held while handlers run, so a handler is never removed in mid-call.
+std::mutex handlers_mutex;
+std::vector<t_ctrl_handler> handlers;
+std::once_flag thread_started;
+sigset_t watched;
+
+bool run_handlers(uint32_t control_type)
+{
+    std::lock_guard lock(handlers_mutex);
+    for (auto handler = handlers.rbegin(); handler != handlers.rend(); ++handler)
+        if ((*handler)(control_type))
+            return true;
+    return false;
+}
+
+// The default action of the signal, after the terminal is handed back.
+[[noreturn]] void end_by(int signal_number)
+{
+    posix::end_terminal_session();
+    ::signal(signal_number, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal_number);
+    ::_exit(128 + signal_number);   // not reached: each of these ends the process
+}
+
+void watch_signals()
+{
+    for (;;) {
+        int signal_number = 0;
+        if (::sigwait(&watched, &signal_number) != 0)
+            continue;
+        switch (signal_number) {
+        case SIGWINCH:
+            posix::note_terminal_resized();
+            break;
+        case SIGINT:
+            if (!run_handlers(ctrl_c_event))
+                end_by(signal_number);
+            // What the handler queued goes out at once.
+            posix::wake_console_input();
+            break;
+        case SIGQUIT:
+            if (!run_handlers(ctrl_break_event))
+                end_by(signal_number);
+            break;
+        case SIGHUP:
+            if (!run_handlers(ctrl_close_event))
+                end_by(signal_number);
+            break;
+        case SIGTERM:
+            if (!run_handlers(ctrl_shutdown_event))
+                end_by(signal_number);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+void start_thread()
+{
+    sigemptyset(&watched);
+    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGWINCH})
+        sigaddset(&watched, signal_number);
+    // Blocked here and in every thread started later, so only sigwait takes them.
+    ::pthread_sigmask(SIG_BLOCK, &watched, nullptr);
+    std::thread(watch_signals).detach();
+}
+
+} // namespace
+
+bool add_ctrl_handler(t_ctrl_handler handler)
+{
+    if (!handler)
+        return false;
+    std::call_once(thread_started, start_thread);
+    std::lock_guard lock(handlers_mutex);
+    handlers.push_back(handler);
+    return true;
+}
+
+bool remove_ctrl_handler(t_ctrl_handler handler)
+{
+    std::lock_guard lock(handlers_mutex);
+    auto found = std::find(handlers.rbegin(), handlers.rend(), handler);
+    if (found == handlers.rend())
+        return false;
+    handlers.erase(std::next(found).base());
+    return true;
+}
+
+} // namespace platform

@@ -173,6 +173,7 @@ TEST(FrameWriter, ScrollOfTheAlternateBufferSkipsTheScrollback)
     buffer.put(0, 1, u"b");
     buffer.put(0, 2, u"c");
     t_frame_writer writer;
+    writer.use_alternate_screen(false);
     std::string out;
     t_frame f = buffer.frame();
     f.buffer = 1;
@@ -211,13 +212,69 @@ TEST(FrameWriter, ScrollOfMoreThanAScreen)
     EXPECT_EQ(screen.line(0), U"new");
 }
 
-TEST(FrameWriter, BufferSwitchRedrawsEveryCell)
+TEST(FrameWriter, AlternateBufferOnTheTerminalsAlternateScreen)
 {
     t_terminal_model screen(10, 3);
     screen.set_line(0, U"banner");
     t_buffer normal(10, 3);
     normal.put(0, 2, u"prompt$");
     t_frame_writer writer;
+    std::string out;
+    writer.draw(normal.frame(), out);
+
+    t_buffer alternate(10, 3);
+    alternate.put(0, 1, u"editor");
+    t_frame f = alternate.frame();
+    f.buffer = 1;
+    f.buffer_switched = true;
+    writer.draw(f, out);
+    screen.feed(out);
+    EXPECT_TRUE(screen.faults.empty());
+    EXPECT_TRUE(screen.alternate);
+    EXPECT_EQ(screen.line(0), U"");
+    EXPECT_EQ(screen.line(1), U"editor");
+
+    // Back: the terminal shows its normal screen again, the banner included,
+    // and only what changed meanwhile is drawn.
+    normal.put(0, 1, u"new");
+    f = normal.frame();
+    f.buffer_switched = true;
+    std::string back;
+    writer.draw(f, back);
+    screen.feed(back);
+    EXPECT_FALSE(screen.alternate);
+    EXPECT_EQ(screen.line(0), U"banner");
+    EXPECT_EQ(screen.line(1), U"new");
+    EXPECT_EQ(screen.line(2), U"prompt$");
+    EXPECT_EQ(back.find("prompt"), std::string::npos);
+}
+
+TEST(FrameWriter, LeavingOnTheAlternateScreenGoesBackToTheNormalOne)
+{
+    t_buffer alternate(10, 3);
+    alternate.put(0, 0, u"vi");
+    t_frame_writer writer;
+    std::string out;
+    t_frame f = alternate.frame();
+    f.buffer = 1;
+    writer.draw(f, out);
+    writer.leave(out);
+    t_terminal_model screen(10, 3);
+    screen.set_line(0, U"banner");
+    screen.feed(out);
+    EXPECT_FALSE(screen.alternate);
+    EXPECT_EQ(screen.line(0), U"banner");
+    EXPECT_TRUE(screen.cursor_visible);
+}
+
+TEST(FrameWriter, WithoutAlternateScreenBufferSwitchRedrawsEveryCell)
+{
+    t_terminal_model screen(10, 3);
+    screen.set_line(0, U"banner");
+    t_buffer normal(10, 3);
+    normal.put(0, 2, u"prompt$");
+    t_frame_writer writer;
+    writer.use_alternate_screen(false);
     std::string out;
     writer.draw(normal.frame(), out);
 

@@ -165,6 +165,34 @@ void t_frame_writer::scroll_up(int lines, int buffer, std::string& out)
     std::fill(known_.end() - static_cast<std::ptrdiff_t>(moved), known_.end(), uint8_t{1});
 }
 
+void t_frame_writer::switch_screen(bool alternate, bool& every_cell, std::string& out)
+{
+    std::size_t count = shown_.size();
+    if (alternate) {
+        out += "\x1b[?1049h";
+        saved_shown_ = shown_;
+        saved_known_ = known_;
+        saved_valid_ = true;
+        shown_.assign(count, t_cell{});
+        known_.assign(count, 0);
+        every_cell = true;
+    } else {
+        out += "\x1b[?1049l";
+        if (saved_valid_) {
+            shown_ = std::move(saved_shown_);
+            known_ = std::move(saved_known_);
+        } else {
+            known_.assign(count, 0);
+            every_cell = true;
+        }
+        saved_valid_ = false;
+    }
+    alternate_shown_ = alternate;
+    // Switching saves or restores the cursor and its attributes.
+    cursor_x_ = cursor_y_ = -1;
+    attribute_ = -1;
+}
+
 void t_frame_writer::draw(const t_frame& frame, std::string& out)
 {
     if (frame.columns <= 0 || frame.rows <= 0 || frame.cells == nullptr)
@@ -172,20 +200,26 @@ void t_frame_writer::draw(const t_frame& frame, std::string& out)
     // Every cell is drawn (not only those written since start-up) once the
     // terminal no longer shows what it showed before us.
     bool every_cell = false;
+    bool fresh = false;
     if (!started_ || frame.columns != columns_ || frame.rows != rows_ || frame.resized) {
-        every_cell = started_ || frame.buffer_switched;
+        every_cell = started_;
+        fresh = true;
         started_ = true;
         columns_ = frame.columns;
         rows_ = frame.rows;
         std::size_t count = static_cast<std::size_t>(columns_) * rows_;
         shown_.assign(count, t_cell{});
         known_.assign(count, 0);
+        saved_valid_ = false;
         cursor_x_ = cursor_y_ = -1;
-    } else if (frame.buffer_switched) {
-        every_cell = true;
-    } else if (frame.scrolled_lines > 0) {
-        scroll_up(frame.scrolled_lines, frame.buffer, out);
     }
+    bool alternate = frame.buffer != 0;
+    if (use_alternate_screen_ && alternate != alternate_shown_)
+        switch_screen(alternate, every_cell, out);
+    else if (frame.buffer_switched && !use_alternate_screen_)
+        every_cell = true;
+    else if (!fresh && !frame.buffer_switched && frame.scrolled_lines > 0)
+        scroll_up(frame.scrolled_lines, frame.buffer, out);
 
     if (frame.title_changed)
         append_title(out, frame.title);
@@ -217,6 +251,11 @@ void t_frame_writer::draw(const t_frame& frame, std::string& out)
 
 void t_frame_writer::leave(std::string& out) const
 {
+    if (alternate_shown_) {
+        // Back to the normal screen, where the cursor was when it was left.
+        out += "\x1b[?1049l\x1b[0m\x1b[?25h\r\n";
+        return;
+    }
     out += "\x1b[0m\x1b[?25h";
     if (started_) {
         out += "\x1b[";

@@ -23,6 +23,12 @@ public:
     // The attribute the terminal's default colours stand for.
     static constexpr uint16_t default_attribute = 0x07;
 
+    // With the terminal's own alternate screen (on unless the terminal has
+    // none), the host's alternate buffer is drawn there, and coming back
+    // finds the normal screen as it was, banner and scrollback included.
+    // Without it every switch redraws every cell.
+    void use_alternate_screen(bool use) { use_alternate_screen_ = use; }
+
 private:
     int columns_ = 0;
     int rows_ = 0;
@@ -38,6 +44,15 @@ private:
     int attribute_ = -1;
     int cursor_visible_ = -1;
     int frame_cursor_y_ = 0;
+    bool use_alternate_screen_ = true;
+    bool alternate_shown_ = false;
+    // The normal screen's state while the alternate one is shown; not valid
+    // after a resize, when the terminal may have reflowed it.
+    std::vector<t_cell> saved_shown_;
+    std::vector<uint8_t> saved_known_;
+    bool saved_valid_ = false;
+
+    void switch_screen(bool alternate, bool& every_cell, std::string& out);
 
     void scroll_up(int lines, int buffer, std::string& out);
     void move_to(int x, int y, std::string& out);

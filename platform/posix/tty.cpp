@@ -187,6 +187,9 @@ void begin_terminal_session()
             write_to_terminal("\x1b[?2004h", 8);
             paste_mode = true;
         }
+        // The Linux console has no alternate screen.
+        const char* type = std::getenv("TERM");
+        writer.use_alternate_screen(!(type && std::strcmp(type, "linux") == 0));
         drawing = true;
         prepare_emergency();
         set_frame_sink(draw_frame);

@@ -69,11 +69,41 @@ struct t_terminal_model
         }
     }
 
+    bool alternate = false;
+
 private:
+    // xterm's 1049: save the cursor, show a blank alternate screen; back:
+    // the normal screen as it was, the cursor restored.
+    std::vector<std::u32string> saved_lines;
+    std::vector<std::vector<std::string>> saved_sgr;
+    int saved_x = 0;
+    int saved_y = 0;
+
+    void switch_screen(bool to_alternate)
+    {
+        if (to_alternate == alternate)
+            return;
+        alternate = to_alternate;
+        if (to_alternate) {
+            saved_lines = lines;
+            saved_sgr = sgr;
+            saved_x = x;
+            saved_y = y;
+            lines.assign(rows, std::u32string(columns, U' '));
+            sgr.assign(rows, std::vector<std::string>(columns, "0"));
+        } else {
+            lines = saved_lines;
+            sgr = saved_sgr;
+            x = saved_x;
+            y = saved_y;
+        }
+    }
+
     void line_feed()
     {
         if (y == rows - 1) {
-            scrollback.push_back(lines[0]);
+            if (!alternate)
+                scrollback.push_back(lines[0]);
             lines.erase(lines.begin());
             lines.push_back(std::u32string(columns, U' '));
             sgr.erase(sgr.begin());
@@ -174,6 +204,8 @@ private:
         case 'l':
             if (params == "?25")
                 cursor_visible = final_byte == 'h';
+            else if (params == "?1049")
+                switch_screen(final_byte == 'h');
             else
                 faults.push_back("mode " + params);
             break;

@@ -1,0 +1,297 @@
+"""vorlix on a user's terminal, as a person uses it: an 80 x 25 tmux pane runs
+build/vorlix against a scripted host on 127.0.0.1. Keys typed in the pane
+must reach the host as the bytes an xterm sends; what the host sends must
+show in the pane (text, line drawing, colours, the title, the alternate
+screen, a long scroll); the end, a paste, the control signals and a window
+size change must behave, and the terminal settings must be as before."""
+
+import os
+import re
+import signal
+import socket
+import subprocess
+import tempfile
+import threading
+import time
+import unittest
+import uuid
+
+import realhost
+from realhost import wait_until
+
+
+class ScriptedHost:
+    """A one-connection host on 127.0.0.1 the test drives: it sends what the
+    test says and keeps every byte it receives."""
+
+    def __init__(self):
+        self.listener = socket.socket()
+        self.listener.bind(("127.0.0.1", 0))
+        self.listener.listen(1)
+        self.port = self.listener.getsockname()[1]
+        self.connection = None
+        self.data = b""
+        self.lock = threading.Lock()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        self.listener.settimeout(realhost.TIMEOUT)
+        try:
+            connection, _ = self.listener.accept()
+        except OSError:
+            return
+        self.connection = connection
+        while True:
+            try:
+                chunk = connection.recv(4096)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.data += chunk
+
+    def connected(self):
+        return self.connection is not None
+
+    def received(self):
+        with self.lock:
+            return self.data
+
+    def send(self, data):
+        self.connection.sendall(data)
+
+    def close(self):
+        if self.connection:
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            self.connection.close()
+        self.listener.close()
+
+
+# tmux key names and the bytes the host must receive for them, in normal
+# cursor-key mode.
+NORMAL_KEYS = [
+    (["a"], b"a"),
+    (["Z"], b"Z"),
+    (["7"], b"7"),
+    (["Enter"], b"\r"),
+    (["BSpace"], b"\x7f"),
+    (["Tab"], b"\t"),
+    (["Up"], b"\x1b[A"),
+    (["Down"], b"\x1b[B"),
+    (["Right"], b"\x1b[C"),
+    (["Left"], b"\x1b[D"),
+    (["Home"], b"\x1b[1~"),
+    (["End"], b"\x1b[4~"),
+    (["PageUp"], b"\x1b[5~"),
+    (["PageDown"], b"\x1b[6~"),
+    (["DC"], b"\x1b[3~"),
+    (["IC"], b"\x1b[2~"),
+    (["F1"], b"\x1b[11~"),
+    (["F5"], b"\x1b[15~"),
+    (["F12"], b"\x1b[24~"),
+    (["C-c"], b"\x03"),
+    (["C-a"], b"\x01"),
+    (["Escape"], b"\x1b"),
+    (["S-Up"], b"\x1b[A"),
+]
+
+# After the host sets application cursor keys (ESC [ ? 1 h).
+APPLICATION_KEYS = [
+    (["Up"], b"\x1bOA"),
+    (["Down"], b"\x1bOB"),
+    (["Right"], b"\x1bOC"),
+    (["Left"], b"\x1bOD"),
+    (["Home"], b"\x1b[1~"),
+    (["PageDown"], b"\x1b[6~"),
+]
+
+
+class UserTerminal(unittest.TestCase):
+
+    @classmethod
+    def setUpClass(cls):
+        realhost.need(realhost.VORLIX, "/usr/bin/tmux")
+
+    def setUp(self):
+        self.workdir = tempfile.mkdtemp(prefix="vorlix-tty-")
+        self.tag = uuid.uuid4().hex
+        self.host = ScriptedHost()
+        self.pane = realhost.Pane(self.workdir, self.tag)
+
+    def tearDown(self):
+        self.pane.kill()
+        self.host.close()
+        realhost.end_tagged(self.tag)
+
+    # ---- helpers
+
+    def start(self, argv=None):
+        self.pane.start(argv or [realhost.VORLIX, "127.0.0.1", str(self.host.port)])
+        wait_until(self.host.connected, "the connection", describe=self.pane.dump)
+        self.pane.wait_text("Connecting to 127.0.0.1:%d...OK" % self.host.port)
+
+    def show(self, data, text):
+        """The host sends data; waits until text is on the screen."""
+        self.host.send(data)
+        return self.pane.wait_text(text)
+
+    def press(self, keys, expected, literal=False):
+        """Presses keys and checks the host receives exactly expected."""
+        before = len(self.host.received())
+        if literal:
+            self.pane.type(keys)
+        else:
+            self.pane.keys(*keys)
+        got = wait_until(lambda: (lambda d: d if len(d) >= len(expected) else None)(
+            self.host.received()[before:]), "the bytes of %r" % (keys,), describe=self.pane.dump)
+        self.assertEqual(got, expected, "keys %r" % (keys,))
+
+    def program_pid(self):
+        def find():
+            result = subprocess.run(["pgrep", "-P", str(self.pane.pane_pid)],
+                                    capture_output=True, text=True)
+            for pid in result.stdout.split():
+                with open("/proc/%s/comm" % pid) as comm:
+                    if comm.read().strip() == "vorlix":
+                        return int(pid)
+            return None
+        return wait_until(find, "the program's process")
+
+    def history(self):
+        rows = self.pane.tmux("capture-pane", "-p", "-t", "e2e", "-S", "-", "-E", "-1")
+        return [r.rstrip() for r in rows.split("\n") if r.rstrip()]
+
+    def title(self):
+        return self.pane.tmux("display-message", "-p", "-t", "e2e", "#{pane_title}").strip()
+
+    def end_and_check_restored(self):
+        self.host.close()
+        self.pane.wait_text("Connection lost...")
+        self.assertFalse(os.path.exists(self.pane.file("rc")),
+                         "the program ended before a key was pressed")
+        # The last screen stays while the program waits for its key.
+        self.pane.keys("x")
+        self.assertEqual(self.pane.exit_code(), 0)
+        before, after = self.pane.stty()
+        self.assertEqual(after, before, "terminal settings not restored")
+
+    # ---- the tests
+
+    def test_keys_reach_the_host(self):
+        self.start()
+        rows = self.show(b"hello from host\r\n", "hello from host")
+        # The banner stays above what the host wrote.
+        self.assertEqual(rows[0], "Vorlix v0.02b")
+        banner = rows.index("Connecting to 127.0.0.1:%d...OK" % self.host.port)
+        self.assertEqual(rows[banner + 1], "hello from host")
+
+        for keys, expected in NORMAL_KEYS:
+            self.press(keys, expected)
+        self.press("\u00e9", b"\xe9", literal=True)
+
+        self.show(b"\x1b[?1happlication keys\r\n", "application keys")
+        for keys, expected in APPLICATION_KEYS:
+            self.press(keys, expected)
+        self.show(b"\x1b[?1lnormal keys\r\n", "normal keys")
+        self.press(["Up"], b"\x1b[A")
+
+        # A paste from the terminal reaches the host unchanged.
+        self.pane.tmux("set-buffer", "-b", "vx", "pasted line\nsecond\tpart")
+        before = len(self.host.received())
+        self.pane.tmux("paste-buffer", "-p", "-r", "-b", "vx", "-t", "e2e")
+        expected = b"pasted line\nsecond\tpart"
+        got = wait_until(lambda: (lambda d: d if len(d) >= len(expected) else None)(
+            self.host.received()[before:]), "the pasted text", describe=self.pane.dump)
+        self.assertEqual(got, expected)
+
+        # A SIGINT from outside is the Ctrl+C event: 0x03 to the host, promptly.
+        before = len(self.host.received())
+        os.kill(self.program_pid(), signal.SIGINT)
+        got = wait_until(lambda: self.host.received()[before:], "0x03 after SIGINT")
+        self.assertEqual(got, b"\x03")
+        self.end_and_check_restored()
+
+    def test_screen_shows_what_the_host_sent(self):
+        self.start()
+        # Line drawing, then colours.
+        rows = self.show(b"\x1b(0lqqqk\x1b(B \x1b[31mRED\x1b[0m \x1b[1;33;44mYB\x1b[0m plain\r\n"
+                         b"\x1b(0x\x1b(B box \x1b(0x\x1b(B\r\n\x1b(0mqqqj\x1b(B\r\n", "plain")
+        self.assertIn("\u250c\u2500\u2500\u2500\u2510 RED YB plain", rows)
+        self.assertIn("\u2502 box \u2502", rows)
+        self.assertIn("\u2514\u2500\u2500\u2500\u2518", rows)
+        coloured = self.pane.tmux("capture-pane", "-p", "-e", "-t", "e2e")
+        line = next(l for l in coloured.split("\n") if "RED" in l)
+        self.assertRegex(line, r"\x1b\[[0-9;]*31[0-9;]*mRED")
+        yb = line[:line.index("YB")]
+        last_sgr = re.findall(r"\x1b\[([0-9;]*)m", yb)
+        self.assertTrue(last_sgr, line)
+        self.assertTrue(any(p in ("33", "93") for p in ";".join(last_sgr[-2:]).split(";")), line)
+        self.assertIn("44", ";".join(last_sgr[-2:]).split(";"), line)
+
+        # The title, its control bytes never reaching the terminal.
+        self.host.send(b"\x1b]0;Vorlix title test\x07")
+        wait_until(lambda: self.title() == "Vorlix title test", "the title")
+
+        # The alternate screen and back.
+        self.show(b"\x1b[?1049h\x1b[H\x1b[2Jalternate screen text", "alternate screen text")
+        rows = self.pane.screen()
+        self.assertFalse(any("plain" in r for r in rows), rows)
+        rows = self.show(b"\x1b[?1049lback on the normal screen\r\n", "back on the normal screen")
+        self.assertFalse(any("alternate screen text" in r for r in rows), rows)
+        self.assertIn("\u2502 box \u2502", rows)
+
+        # A long scroll: the screen ends with the last lines, and what went
+        # off the top is in the terminal's scrollback.
+        self.host.send(b"".join(b"scroll line %03d\r\n" % n for n in range(300)))
+        rows = self.pane.wait(lambda rows: "scroll line 299" in rows, "the last line of the scroll")
+        self.assertEqual(rows[rows.index("scroll line 299") - 1], "scroll line 298")
+        history = self.history()
+        self.assertIn("Vorlix v0.02b", history)
+        self.assertIn("back on the normal screen", history)
+        numbers = [int(m.group(1)) for m in (re.match(r"scroll line (\d+)$", r) for r in history) if m]
+        self.assertEqual(numbers, sorted(numbers))
+
+        # Nothing raw: the host's controls were interpreted, not shown.
+        self.assertFalse(any(re.search("[\u2400-\u2421\ufffd]", r) for r in self.pane.screen()))
+        self.end_and_check_restored()
+
+    def test_window_size_change_redraws_and_sends_nothing(self):
+        self.start()
+        self.show(b"\x1b[2J\x1b[Htop left\x1b[10;5Hmiddle", "middle")
+        before = len(self.host.received())
+        self.pane.tmux("resize-window", "-t", "e2e", "-x", "60", "-y", "20")
+        rows = self.pane.wait(lambda rows: rows[0] == "top left" and rows[9] == "    middle",
+                              "the screen redrawn at the new size")
+        self.show(b"\x1b[20;1Hbottom of twenty", "bottom of twenty")
+        rows = self.pane.screen()
+        self.assertEqual(rows[19], "bottom of twenty")
+        self.press(["a"], b"a")
+        self.assertEqual(self.host.received()[before:], b"a")
+        self.pane.tmux("resize-window", "-t", "e2e", "-x", "80", "-y", "25")
+        self.pane.wait(lambda rows: len(rows) == 25 and rows[0] == "top left", "the old size back")
+        self.end_and_check_restored()
+
+    def test_signals_restore_the_terminal(self):
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
+            with self.subTest(signal=number):
+                if number != signal.SIGTERM:
+                    self.pane.kill()
+                    self.host.close()
+                    self.host = ScriptedHost()
+                    self.pane = realhost.Pane(self.workdir, self.tag)
+                command = "ulimit -c 0; exec '%s' 127.0.0.1 %d" % (realhost.VORLIX, self.host.port)
+                self.start(["sh", "-c", command])
+                self.show(b"\x1b[?25l\x1b[44mblue\r\n", "blue")
+                os.kill(self.program_pid(), number)
+                self.assertEqual(self.pane.exit_code(), 128 + number)
+                before, after = self.pane.stty()
+                self.assertEqual(after, before, "terminal settings not restored")
+
+
+if __name__ == "__main__":
+    realhost.main()

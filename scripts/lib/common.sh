@@ -20,7 +20,7 @@ need_packages() {
 # What the normal build and its tests need.
 need_build_packages() {
   need_packages cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
-    tmux python3 socat busybox-static inetutils-telnetd xz-utils vim less procps
+    tmux python3 socat busybox-static inetutils-telnetd xz-utils vim less procps time
 }
 
 # build_dir DIR [CMAKE OPTIONS...]: configures (once) and builds into DIR.

@@ -134,6 +134,17 @@ std::string latin1_to_utf8(const std::string& text)
     return out;
 }
 
+// Lines that scroll off the console's own screen go into the scrollback of
+// the user's terminal only if the terminal saw them: once nearly a screen
+// has scrolled since the last present, present now, in the middle of a
+// batch. (The alternate buffer keeps no scrollback.)
+void present_before_lines_are_lost(const t_screen_buffer* buffer)
+{
+    if (frame_sink && buffer == state().shown && buffer == standard_output_buffer() && buffer->rows() > 1
+        && buffer->scrolled_lines >= buffer->rows() - 1)
+        present_console();
+}
+
 } // namespace
 
 void set_frame_sink(t_frame_sink sink)
@@ -287,6 +298,7 @@ bool write_code_unit(t_handle handle, char16_t unit)
     if (!buffer)
         return false;
     buffer->write(unit);
+    posix::present_before_lines_are_lost(buffer);
     return true;
 }
 
@@ -324,8 +336,10 @@ bool scroll_screen_buffer(t_handle handle, const t_small_rect& scroll, const t_s
     posix::t_screen_buffer* buffer = buffer_for(handle);
     if (!buffer)
         return false;
-    return buffer->scroll(scroll, clip, destination,
-                          {posix::from_code_page(fill_character), fill_attribute});
+    bool moved = buffer->scroll(scroll, clip, destination,
+                                {posix::from_code_page(fill_character), fill_attribute});
+    posix::present_before_lines_are_lost(buffer);
+    return moved;
 }
 
 bool set_active_screen_buffer(t_handle handle)

@@ -247,14 +247,16 @@ class UserTerminal(unittest.TestCase):
 
         # A long scroll: the screen ends with the last lines, and what went
         # off the top is in the terminal's scrollback.
-        self.host.send(b"".join(b"scroll line %03d\r\n" % n for n in range(300)))
-        rows = self.pane.wait(lambda rows: "scroll line 299" in rows, "the last line of the scroll")
-        self.assertEqual(rows[rows.index("scroll line 299") - 1], "scroll line 298")
+        self.host.send(b"".join(b"scroll line %03d\r\n" % n for n in range(90)))
+        rows = self.pane.wait(lambda rows: "scroll line 089" in rows, "the last line of the scroll")
+        self.assertEqual(rows[rows.index("scroll line 089") - 1], "scroll line 088")
         history = self.history()
         self.assertIn("Vorlix v0.02b", history)
         self.assertIn("back on the normal screen", history)
+        # Every line that went off the top is there, in order, none twice.
         numbers = [int(m.group(1)) for m in (re.match(r"scroll line (\d+)$", r) for r in history) if m]
-        self.assertEqual(numbers, sorted(numbers))
+        on_screen = [int(m.group(1)) for m in (re.match(r"scroll line (\d+)$", r) for r in rows) if m]
+        self.assertEqual(numbers + on_screen, list(range(90)))
 
         # Nothing raw: the host's controls were interpreted, not shown.
         self.assertFalse(any(re.search("[\u2400-\u2421\ufffd]", r) for r in self.pane.screen()))

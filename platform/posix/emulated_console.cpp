@@ -4,6 +4,7 @@
 #include "platform/posix/emulated_console.h"
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct t_console_state
     bool buffer_switched = false;
     bool resized = false;
     uint32_t input_mode = 0x0007;
+    int topmost_written = std::numeric_limits<int>::max();   // see note_written_row
     std::vector<t_cell> frame_cells;
     std::vector<uint8_t> frame_written;
 };
@@ -138,10 +140,23 @@ std::string latin1_to_utf8(const std::string& text)
 // the user's terminal only if the terminal saw them: once nearly a screen
 // has scrolled since the last present, present now, in the middle of a
 // batch. (The alternate buffer keeps no scrollback.)
+// The topmost row written since the last present is tracked in rows counted
+// from the screen as presented (a row's number plus the lines scrolled
+// since); when the scrolls reach it, it is on the top row and the next
+// scroll would take it away unseen.
+void note_written_row(const t_screen_buffer* buffer)
+{
+    t_console_state& console = state();
+    if (frame_sink && buffer == console.shown && buffer->scrolled_lines >= 0)
+        console.topmost_written = std::min(console.topmost_written, buffer->cursor_y() + buffer->scrolled_lines);
+}
+
 void present_before_lines_are_lost(const t_screen_buffer* buffer)
 {
-    if (frame_sink && buffer == state().shown && buffer == standard_output_buffer() && buffer->rows() > 1
-        && buffer->scrolled_lines >= buffer->rows() - 1)
+    t_console_state& console = state();
+    if (frame_sink && buffer == console.shown && buffer == standard_output_buffer()
+        && buffer->scrolled_lines > 0
+        && (buffer->scrolled_lines >= console.topmost_written || buffer->scrolled_lines >= buffer->rows() - 1))
         present_console();
 }
 
@@ -297,6 +312,7 @@ bool write_code_unit(t_handle handle, char16_t unit)
     posix::t_screen_buffer* buffer = buffer_for(handle);
     if (!buffer)
         return false;
+    posix::note_written_row(buffer);
     buffer->write(unit);
     posix::present_before_lines_are_lost(buffer);
     return true;
@@ -400,6 +416,7 @@ void present_console()
     console.buffer_switched = false;
     console.resized = false;
     console.title_changed = false;
+    console.topmost_written = std::numeric_limits<int>::max();
 }
 
 } // namespace platform

@@ -156,7 +156,7 @@ void present_before_lines_are_lost(const t_screen_buffer* buffer)
     t_console_state& console = state();
     if (frame_sink && buffer == console.shown && buffer == standard_output_buffer()
         && buffer->scrolled_lines > 0
-        && (buffer->scrolled_lines >= console.topmost_written || buffer->scrolled_lines >= buffer->rows() - 1))
+        && (buffer->scrolled_lines == console.topmost_written || buffer->scrolled_lines >= buffer->rows() - 1))
         present_console();
 }
 

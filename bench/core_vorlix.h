@@ -1,0 +1,18 @@
+// Vorlix's receive path, driven in-process for the core throughput benchmark.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+bool vorlix_available();
+
+// Feeds the host output stream (as the host's telnet layer would send it:
+// 0xFF doubled) through the telnet receive state machine, the parser and
+// t_stdio_console on an emulated console of columns x rows, chunk_size bytes
+// per socket read, with a flush after each. Returns a value from the screen.
+uint64_t run_vorlix(const std::string& stream, int columns, int rows, std::size_t chunk_size);
+
+} // namespace bench

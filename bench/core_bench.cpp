@@ -4,7 +4,9 @@
 // process, repetitions interleaved so that load on the machine falls on all
 // of them alike. Prints one line per stream and engine: the median in MB/s.
 //
-//   vorlix-bench-core [--reps N] [--slice BYTES] [--columns C] [--rows R] FILE...
+//   vorlix-bench-core [--reps N] [--slice BYTES] [--columns C] [--rows R] [--only ENGINE] FILE...
+//
+// --only runs one engine (vorlix, libvterm, ceiling): for a profiler.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,7 +14,6 @@
 #include <cstring>
 #include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,11 @@ struct t_engine
 
 bool read_file(const char* path, std::string& data)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in) return false;
-    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    data.resize(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    return static_cast<bool>(in.read(data.data(), static_cast<std::streamsize>(data.size())));
 }
 
 double median(std::vector<double> values)
@@ -60,17 +62,19 @@ int main(int argc, char** argv)
 {
     int reps = 5, columns = 80, rows = 25;
     std::size_t slice = 0;
+    std::string only;
     std::vector<const char*> files;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--reps") && i + 1 < argc) reps = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--slice") && i + 1 < argc) slice = std::strtoull(argv[++i], nullptr, 10);
         else if (!std::strcmp(argv[i], "--columns") && i + 1 < argc) columns = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) rows = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
         else if (argv[i][0] == '-') { std::fprintf(stderr, "vorlix-bench-core: unknown option %s\n", argv[i]); return 1; }
         else files.push_back(argv[i]);
     }
     if (files.empty() || reps < 1 || columns < 1 || rows < 1) {
-        std::fprintf(stderr, "usage: vorlix-bench-core [--reps N] [--slice BYTES] [--columns C] [--rows R] FILE...\n");
+        std::fprintf(stderr, "usage: vorlix-bench-core [--reps N] [--slice BYTES] [--columns C] [--rows R] [--only ENGINE] FILE...\n");
         return 1;
     }
 
@@ -79,11 +83,15 @@ int main(int argc, char** argv)
         if (!read_file(path, stream)) { std::fprintf(stderr, "vorlix-bench-core: cannot read %s\n", path); return 1; }
         if (slice && stream.size() > slice) stream.resize(slice);
 
+        // Vorlix reads the stream as a telnet host sends it.
+        std::string escaped = bench::telnet_escape(stream);
         std::vector<t_engine> engines;
-        if (bench::vorlix_available())
-            engines.push_back({"vorlix", [&](const std::string& s) { return bench::run_vorlix(s, columns, rows, chunk_size); }, {}});
+        engines.push_back({"vorlix", [&](const std::string&) { return bench::run_vorlix(escaped, columns, rows, chunk_size); }, {}});
         engines.push_back({"libvterm", [&](const std::string& s) { return bench::run_libvterm(s, columns, rows, chunk_size); }, {}});
         engines.push_back({"ceiling", [&](const std::string& s) { return bench::run_ceiling(s, columns, rows, chunk_size); }, {}});
+
+        if (!only.empty())
+            std::erase_if(engines, [&](const t_engine& engine) { return only != engine.name; });
 
         uint64_t keep = 0;
         for (int rep = 0; rep < reps; ++rep) {

@@ -55,9 +55,7 @@ public:
 
 } // namespace
 
-bool vorlix_available() { return true; }
-
-uint64_t run_vorlix(const std::string& stream, int columns, int rows, std::size_t chunk_size)
+std::string telnet_escape(const std::string& stream)
 {
     std::string escaped;
     escaped.reserve(stream.size());
@@ -66,6 +64,11 @@ uint64_t run_vorlix(const std::string& stream, int columns, int rows, std::size_
         if (static_cast<uint8_t>(c) == telnet::cmd_iac)
             escaped += c;
     }
+    return escaped;
+}
+
+uint64_t run_vorlix(const std::string& escaped, int columns, int rows, std::size_t chunk_size)
+{
     platform::posix::emulated_console::reset(columns, rows);
     uint64_t sum = 0;
     {

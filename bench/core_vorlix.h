@@ -7,10 +7,10 @@
 
 namespace bench {
 
-bool vorlix_available();
+// The host output as a host's telnet layer sends it: 0xFF doubled.
+std::string telnet_escape(const std::string& stream);
 
-// Feeds the host output stream (as the host's telnet layer would send it:
-// 0xFF doubled) through the telnet receive state machine, the parser and
+// Feeds the telnet stream through the telnet receive state machine, the parser and
 // t_stdio_console on an emulated console of columns x rows, chunk_size bytes
 // per socket read, with a flush after each. Returns a value from the screen.
 uint64_t run_vorlix(const std::string& stream, int columns, int rows, std::size_t chunk_size);

@@ -146,15 +146,21 @@ std::string latin1_to_utf8(const std::string& text)
 // scroll would take it away unseen.
 void note_written_row(const t_screen_buffer* buffer)
 {
+    // Called for every written character: with nothing drawing there is
+    // nothing to track.
+    if (!frame_sink)
+        return;
     t_console_state& console = state();
-    if (frame_sink && buffer == console.shown && buffer->scrolled_lines >= 0)
+    if (buffer == console.shown && buffer->scrolled_lines >= 0)
         console.topmost_written = std::min(console.topmost_written, buffer->cursor_y() + buffer->scrolled_lines);
 }
 
 void present_before_lines_are_lost(const t_screen_buffer* buffer)
 {
+    if (!frame_sink)
+        return;
     t_console_state& console = state();
-    if (frame_sink && buffer == console.shown && buffer == standard_output_buffer()
+    if (buffer == console.shown && buffer == standard_output_buffer()
         && buffer->scrolled_lines > 0
         && (buffer->scrolled_lines == console.topmost_written || buffer->scrolled_lines >= buffer->rows() - 1))
         present_console();
@@ -202,8 +208,9 @@ t_screen_buffer* buffer_for(t_handle handle)
     t_handle slot = handle - handle_base;
     if (slot < 0 || static_cast<std::size_t>(slot) >= slots.size())
         return nullptr;
-    if (slot == 0)
-        return standard_output_buffer();
+    // Slot 0 names the console's own screen from the first start on (every
+    // call that hands out a handle starts the console): one look-up per
+    // written character.
     return slots[static_cast<std::size_t>(slot)];
 }
 

@@ -62,6 +62,9 @@ TEST(Resolve, FailuresLeaveTheDestinationUntouched)
         {"no-such-host.invalid", "23"},         // does not resolve
         {"127.0.0.1", "no-such-service-name"},  // unknown service
         {"127.0.0.1", "-5"},
+        {"127.0.0.1", "65536"},                 // not taken modulo 65536
+        {"127.0.0.1", "99999"},
+        {"127.0.0.1", "000000000000000000070000"},
         {"127.0.0.1.5.6", "23"},
         {"", "23"},
     };
@@ -73,6 +76,17 @@ TEST(Resolve, FailuresLeaveTheDestinationUntouched)
         EXPECT_EQ(address.bytes[0], 0xAB) << row.host << ":" << row.port;
         EXPECT_EQ(address.bytes[15], 0xCD) << row.host << ":" << row.port;
     }
+}
+
+TEST(Resolve, TheHighestPortAndLeadingZeros)
+{
+    platform::t_ipv4_address address;
+    resolve_address("65535", "127.0.0.1", address);
+    EXPECT_EQ(address.bytes[2], 0xFF);
+    EXPECT_EQ(address.bytes[3], 0xFF);
+    resolve_address("0023", "127.0.0.1", address);
+    EXPECT_EQ(address.bytes[2], 0);
+    EXPECT_EQ(address.bytes[3], 23);
 }
 
 TEST(Resolve, AnOverlongHostFails)

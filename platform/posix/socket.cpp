@@ -60,6 +60,23 @@ int finish_interrupted_connect(int fd)
     return 0;
 }
 
+// glibc takes a port number beyond 65535 modulo 65536, which would connect
+// to some other port; the Windows resolver refuses it, and so do we.
+bool port_number_out_of_range(const char* port)
+{
+    if (port == nullptr || *port == '\0')
+        return false;
+    unsigned long value = 0;
+    for (const char* p = port; *p != '\0'; ++p) {
+        if (*p < '0' || *p > '9')
+            return false;  // a service name: the resolver decides
+        value = value * 10 + static_cast<unsigned long>(*p - '0');
+        if (value > 65535)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int socket_startup()
@@ -80,6 +97,8 @@ void socket_cleanup()
 
 int resolve_ipv4(const char* host, const char* port, t_ipv4_address& destination)
 {
+    if (port_number_out_of_range(port))
+        return EAI_SERVICE;
     addrinfo hints{};
     hints.ai_family = AF_INET;
     addrinfo* results = nullptr;

@@ -36,6 +36,40 @@ constexpr t_reply will_replies[] = {
 // The terminal type we report.
 constexpr uint8_t terminal_type_name[] = {'X', 'T', 'E', 'R', 'M'};
 
+// IAC SB option ... IAC SE built up as one byte string; data bytes of 255
+// are doubled. Large enough for the longest we send (terminal type: 11).
+struct t_subnegotiation
+{
+    uint8_t bytes[16];
+    int32_t count = 0;
+
+    explicit t_subnegotiation(uint8_t option)
+    {
+        add(cmd_iac);
+        add(cmd_sb);
+        add(option);
+    }
+
+    void add(uint8_t c) { bytes[count++] = c; }
+    void add_escaped_byte(uint8_t c)
+    {
+        add(c);
+        if (c == cmd_iac)
+            add(c);
+    }
+    // The low 16 bits, high byte first.
+    void add_escaped_word(uint32_t value)
+    {
+        add_escaped_byte(static_cast<uint8_t>((value >> 8) & 0xFF));
+        add_escaped_byte(static_cast<uint8_t>(value & 0xFF));
+    }
+    void end()
+    {
+        add(cmd_iac);
+        add(cmd_se);
+    }
+};
+
 template <std::size_t N>
 const t_reply* find_reply(const t_reply (&table)[N], uint8_t option)
 {
@@ -83,44 +117,24 @@ void t_telnet::on_subnegotiation(uint8_t option)
 
 void t_telnet::send_window_size()
 {
-    const uint8_t start[3] = {cmd_iac, cmd_sb, option_naws};
-    write_bytes(start, 3);
+    // The whole subnegotiation goes out in one write: hosts that parse what
+    // each read brings (busybox telnetd) take a window size split over
+    // several segments as typed bytes.
     t_point size = terminal->console->get_size();
-    send_escaped_word(static_cast<uint32_t>(size.x));
-    send_escaped_word(static_cast<uint32_t>(size.y));
-    send_subnegotiation_end();
+    t_subnegotiation message(option_naws);
+    message.add_escaped_word(static_cast<uint32_t>(size.x));
+    message.add_escaped_word(static_cast<uint32_t>(size.y));
+    message.end();
+    write_bytes(message.bytes, message.count);
 }
 
 void t_telnet::send_terminal_type()
 {
-    const uint8_t start[3] = {cmd_iac, cmd_sb, option_terminal_type};
-    write_bytes(start, 3);
-    send_escaped_byte(ttype_is);
-    write_bytes(terminal_type_name, sizeof terminal_type_name);
-    send_subnegotiation_end();
-}
-
-void t_telnet::send_escaped_byte(uint8_t value)
-{
-    const uint8_t bytes[2] = {value, value};
-    write_bytes(bytes, value == cmd_iac ? 2 : 1);
-}
-
-void t_telnet::send_escaped_word(uint32_t value)
-{
-    // Low 16 bits, high byte first, a 255 doubled: two to four bytes, one write.
-    uint8_t bytes[4];
-    int32_t count = 0;
-    for (uint8_t part : {static_cast<uint8_t>((value >> 8) & 0xFF), static_cast<uint8_t>(value & 0xFF)}) {
-        bytes[count++] = part;
-        if (part == cmd_iac)
-            bytes[count++] = part;
-    }
-    write_bytes(bytes, count);
-}
-
-void t_telnet::send_subnegotiation_end()
-{
-    const uint8_t bytes[2] = {cmd_iac, cmd_se};
-    write_bytes(bytes, 2);
+    // One write, for the same reason as the window size.
+    t_subnegotiation message(option_terminal_type);
+    message.add_escaped_byte(ttype_is);
+    for (uint8_t letter : terminal_type_name)
+        message.add_escaped_byte(letter);
+    message.end();
+    write_bytes(message.bytes, message.count);
 }

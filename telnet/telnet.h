@@ -73,10 +73,6 @@ public:
     void on_will(uint8_t option);
     void on_subnegotiation(uint8_t option);
 
-    void send_escaped_byte(uint8_t value);
-    void send_escaped_word(uint32_t value);
-    void send_subnegotiation_end();
-
 private:
     void receive_batch();
     void drain_keyboard();

@@ -89,7 +89,7 @@ TEST(TelnetReplies, Do)
         {bytes("\xff\xfd\x01"), {bytes("\xff\xfc\x01")}, {}},  // ECHO: WONT
         {bytes("\xff\xfd\x18"), {bytes("\xff\xfb\x18")}, {}},  // TERMINAL-TYPE: WILL
         {bytes("\xff\xfd\x1f"),                                // NAWS: WILL, then 80 x 25
-         {bytes("\xff\xfb\x1f"), bytes("\xff\xfa\x1f"), bytes("\x00\x50"), bytes("\x00\x19"), bytes("\xff\xf0")},
+         {bytes("\xff\xfb\x1f"), bytes("\xff\xfa\x1f\x00\x50\x00\x19\xff\xf0")},
          {}},
         {bytes("\xff\xfd\x20"), {bytes("\xff\xfc\x20")}, {}},  // TERMINAL-SPEED
         {bytes("\xff\xfd\x21"), {bytes("\xff\xfc\x21")}, {}},  // TOGGLE-FLOW-CONTROL
@@ -121,12 +121,11 @@ TEST(TelnetReplies, TerminalTypeSubnegotiation)
     check_replies({
         // SEND: the type in four writes, and IAC SE taken.
         {bytes("\xff\xfa\x18\x01\xff\xf0"),
-         {bytes("\xff\xfa\x18"), bytes("\x00"), "XTERM", bytes("\xff\xf0")},
+         {bytes("\xff\xfa\x18\x00XTERM\xff\xf0")},
          {}},
         // The same request twice: the same answer twice.
         {bytes("\xff\xfa\x18\x01\xff\xf0\xff\xfa\x18\x01\xff\xf0"),
-         {bytes("\xff\xfa\x18"), bytes("\x00"), "XTERM", bytes("\xff\xf0"), bytes("\xff\xfa\x18"), bytes("\x00"),
-          "XTERM", bytes("\xff\xf0")},
+         {bytes("\xff\xfa\x18\x00XTERM\xff\xf0"), bytes("\xff\xfa\x18\x00XTERM\xff\xf0")},
          {}},
     });
 }
@@ -144,19 +143,19 @@ TEST(TelnetReplies, WindowSizeBytesOf255AreDoubled)
     const struct
     {
         t_point size;
-        std::vector<std::string> words;
+        std::string words;   // columns, then rows, as sent
     } rows[] = {
-        {{255, 25}, {bytes("\x00\xff\xff"), bytes("\x00\x19")}},
-        {{132, 255}, {bytes("\x00\x84"), bytes("\x00\xff\xff")}},
-        {{0xFFFF, 0xFF00}, {bytes("\xff\xff\xff\xff"), bytes("\xff\xff\x00")}},
-        {{300, 0}, {bytes("\x01\x2c"), bytes("\x00\x00")}},
+        {{255, 25}, bytes("\x00\xff\xff\x00\x19")},
+        {{132, 255}, bytes("\x00\x84\x00\xff\xff")},
+        {{0xFFFF, 0xFF00}, bytes("\xff\xff\xff\xff\xff\xff\x00")},
+        {{300, 0}, bytes("\x01\x2c\x00\x00")},
+        {{0x1FF01, 7}, bytes("\xff\xff\x01\x00\x07")},   // the low 16 bits only
     };
     for (const auto& row : rows) {
         t_session session;
         session.console.size = row.size;
         session.run({bytes("\xff\xfd\x1f")});
-        std::vector<std::string> expected{bytes("\xff\xfb\x1f"), bytes("\xff\xfa\x1f"), row.words[0], row.words[1],
-                                          bytes("\xff\xf0")};
+        std::vector<std::string> expected{bytes("\xff\xfb\x1f"), bytes("\xff\xfa\x1f") + row.words + bytes("\xff\xf0")};
         EXPECT_EQ(session.output.writes, expected) << row.size.x << "x" << row.size.y;
     }
 }
@@ -224,7 +223,7 @@ TEST(TelnetCommands, TerminalTypeIsFromTheHostGetsNoAnswer)
         session.run({row.received});
         EXPECT_EQ(session.screen(), row.screen) << testing::PrintToString(row.received);
         bool send = row.received[3] == 1;
-        EXPECT_EQ(session.output.writes.size(), send ? 4u : 0u) << testing::PrintToString(row.received);
+        EXPECT_EQ(session.output.writes.size(), send ? 1u : 0u) << testing::PrintToString(row.received);
     }
 }
 
@@ -280,7 +279,7 @@ TEST(TelnetSplit, TerminalTypeRequestSplitAfterTheOptionIsAnswered)
     t_session session;
     session.run({bytes("\xff\xfa\x18"), bytes("\x01\xff\xf0" "ok")});
     EXPECT_EQ(session.output.writes,
-              (std::vector<std::string>{bytes("\xff\xfa\x18"), bytes("\x00"), "XTERM", bytes("\xff\xf0")}));
+              (std::vector<std::string>{bytes("\xff\xfa\x18\x00XTERM\xff\xf0")}));
     EXPECT_EQ(session.screen(), "'ok'");
     EXPECT_TRUE(session.console.log_text().find("'Connection lost...'") != std::string::npos);
     EXPECT_EQ(session.input.reads, 8 + 1);  // every byte once, then the end

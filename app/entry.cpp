@@ -32,6 +32,8 @@ void run_session(t_socket& record)
 int run_program(int argc, char** argv)
 {
     std::printf("Vorlix v0.02b\n\n");
+    // Resolution may wait on the network: the banner is out before it.
+    std::fflush(stdout);
 
     std::string host;
     std::string port = "23";

@@ -183,6 +183,21 @@ class Connection(unittest.TestCase):
         self.assertEqual(code, 0)
         self.assertEqual(out, self.connected_output(host.port))
 
+    def test_urgent_data_mark_does_not_end_the_session(self):
+        # What inetutils telnetd sends on Ctrl-C: IAC DM with the urgent mark
+        # on the IAC. The urgent byte leaves the stream, the DM left in it is
+        # dropped, and the session goes on.
+        def script(host, connection):
+            connection.sendall(b"before")
+            connection.send(cmd(IAC), socket.MSG_OOB)
+            connection.sendall(cmd(242) + cmd(IAC, DO, 24))
+            host.expect(connection, cmd(IAC, WILL, 24))
+            host.close_and_expect_nothing_more(connection)
+
+        host, code, out, _ = self.session(script)
+        self.assertEqual(code, 0)
+        self.assertEqual(out, self.connected_output(host.port))
+
     def test_keys_never_arrive_from_a_closed_standard_input(self):
         # With standard input at its end the session still serves the host
         # and ends when it closes.

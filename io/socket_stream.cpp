@@ -31,6 +31,11 @@ void t_socket_input_stream::close()
 
 uint32_t t_socket_input_stream::read(uint8_t* destination, uint32_t count)
 {
+    // The telnet loop's read: one byte, served from the buffer.
+    if (count == 1 && read_pos != fill_end) {
+        *destination = *read_pos++;
+        return 1;
+    }
     uint32_t remaining = count;
     while (remaining > 0) {
         while (read_pos != fill_end && remaining > 0) {

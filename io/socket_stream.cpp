@@ -29,33 +29,46 @@ void t_socket_input_stream::close()
     socket->handle = platform::invalid_handle;
 }
 
-uint32_t t_socket_input_stream::read(uint8_t* destination, uint32_t count)
+namespace {
+
+// What the buffer holds, then refills by one recv each while more is asked.
+// Not inlined: its registers would otherwise be saved on every one-byte read.
+[[gnu::noinline]] uint32_t read_and_refill(t_socket_input_stream& stream, uint8_t* destination, uint32_t count)
 {
-    // The telnet loop's read: one byte, served from the buffer.
-    if (count == 1 && read_pos != fill_end) {
-        *destination = *read_pos++;
-        return 1;
-    }
     uint32_t remaining = count;
     while (remaining > 0) {
-        while (read_pos != fill_end && remaining > 0) {
-            *destination++ = *read_pos++;
+        while (stream.read_pos != stream.fill_end && remaining > 0) {
+            *destination++ = *stream.read_pos++;
             --remaining;
         }
         if (remaining == 0)
             break;
         // Refill with whatever the socket holds, up to the whole buffer.
-        int result = platform::socket_recv(socket->handle, buffer, static_cast<int>(capacity));
-        socket->status = result;
-        read_pos = buffer;
-        fill_end = buffer + (result > 0 ? result : 0);
+        int result = platform::socket_recv(stream.socket->handle, stream.buffer,
+                                           static_cast<int>(stream.capacity));
+        stream.socket->status = result;
+        stream.read_pos = stream.buffer;
+        stream.fill_end = stream.buffer + (result > 0 ? result : 0);
         if (result <= 0)
             break;
     }
     uint32_t delivered = count - remaining;
     if (delivered == 0)
-        at_end = true;
+        stream.at_end = true;
     return delivered;
+}
+
+} // namespace
+
+uint32_t t_socket_input_stream::read(uint8_t* destination, uint32_t count)
+{
+    // The telnet loop's read, once per received byte: one byte served from
+    // the buffer, kept apart from the refill so that it stays this short.
+    if (count == 1 && read_pos != fill_end) {
+        *destination = *read_pos++;
+        return 1;
+    }
+    return read_and_refill(*this, destination, count);
 }
 
 bool t_socket_input_stream::eof()

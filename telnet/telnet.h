@@ -74,6 +74,9 @@ public:
     void on_subnegotiation(uint8_t option);
 
 private:
+    // The byte through the current receive state (receive serves plain data
+    // itself). Kept out of line so that the data path saves no registers.
+    [[gnu::noinline]] void on_state(uint8_t c);
     void receive_batch();
     void drain_keyboard();
     void connection_lost();

@@ -66,6 +66,10 @@ private:
     std::mutex shared_mutex;
 
     // ---- Byte parser (parser.cpp): one function per state.
+    // The byte through the function of the current state (receive_byte
+    // serves ground-state text itself). Kept out of line so that the text
+    // path saves no registers.
+    [[gnu::noinline]] void on_state(uint8_t c);
     void on_ground(uint8_t c);
     void on_escape(uint8_t c);
     void on_escape_intermediate(uint8_t c);

@@ -88,4 +88,9 @@ int32_t t_socket_output_stream::write(const uint8_t* source, int32_t count)
     return result < 0 ? 0 : result;
 }
 
+platform::t_handle t_socket_output_stream::get_write_event()
+{
+    return platform::socket_writable_handle(socket->handle);
+}
+
 } // namespace io

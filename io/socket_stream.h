@@ -51,7 +51,10 @@ public:
 
     explicit t_socket_output_stream(t_socket* record) : socket(record) {}
 
+    // A full socket takes 0 bytes and leaves status at 0: the connection
+    // is still good.
     int32_t write(const uint8_t* source, int32_t count) override;
+    platform::t_handle get_write_event() override;
 };
 
 } // namespace io

@@ -27,7 +27,12 @@ public:
 class t_output_stream : public t_stream
 {
 public:
+    // Bytes accepted, 0 to count; fewer than count when the connection
+    // cannot take more now or has failed.
     virtual int32_t write(const uint8_t* source, int32_t count) = 0;
+    // A handle that becomes ready when a write that took fewer bytes than
+    // asked can go on; null when there is none to wait on.
+    virtual platform::t_handle get_write_event() { return platform::null_handle; }
 };
 
 } // namespace io

@@ -56,9 +56,15 @@ int socket_connect(t_handle socket, const t_ipv4_address& address); // 0 on succ
 // its own readiness handle and event may be the socket itself.
 int socket_select_events(t_handle socket, t_handle event);
 // recv/send with Windows results: byte count, 0 at orderly close (recv),
-// negative on error or when the call would block. send never raises SIGPIPE.
+// negative on error or when recv would block. send never raises SIGPIPE, and
+// returns 0 when the socket cannot take a byte now (its buffer is full, the
+// host is not reading): that is no failure of the connection.
 int socket_recv(t_handle socket, uint8_t* buffer, int count);
 int socket_send(t_handle socket, const uint8_t* buffer, int count);
+// A handle the wait reports ready when socket can take bytes again (or has
+// failed, so that a send reports it). null_handle where the platform has none:
+// then a sender retries at its next wake-up.
+t_handle socket_writable_handle(t_handle socket);
 void socket_close(t_handle socket);
 // The readiness event for a socket: what create_event gives on Windows, the
 // socket itself on POSIX (so socket_event_for is called after creation).

@@ -19,14 +19,22 @@ constexpr int32_t keyboard_chunk = 256;
 void t_telnet::run()
 {
     // The connection first: when both are ready, received bytes are served
-    // before the keyboard.
-    platform::t_handle handles[2] = {input->get_event(), terminal->get_input_handle()};
+    // before the keyboard. The third handle, room to send, takes part only
+    // while bytes wait for it.
+    platform::t_handle handles[3] = {input->get_event(), terminal->get_input_handle(),
+                                     output->get_write_event()};
     if (!input->eof()) {
         while (!terminal->stop_requested) {
-            int ready = platform::wait_any(handles, 2);
+            int count = !unsent.empty() && handles[2] != platform::null_handle ? 3 : 2;
+            int ready = platform::wait_any(handles, count);
             if (ready == 0) {
                 receive_batch();
-            } else if (ready == 1) {
+                // A host that floods us keeps the connection ready at every
+                // wait: keys typed meanwhile go out after each batch, not
+                // after the flood.
+                if (!input->eof())
+                    drain_keyboard();
+            } else if (ready == 1 || ready == 2) {
                 drain_keyboard();
             } else {
                 // A wait that fails now fails again at once: waiting on would
@@ -34,7 +42,7 @@ void t_telnet::run()
                 connection_lost();
                 break;
             }
-            if (input->eof())
+            if (input->eof() || output_failed)
                 break;
         }
     }
@@ -59,12 +67,40 @@ void t_telnet::receive_batch()
 void t_telnet::drain_keyboard()
 {
     uint8_t chunk[keyboard_chunk];
+    if (!send_unsent()) {
+        // Still no room: the keyboard is read all the same (so its readiness
+        // is taken), and its bytes wait in the terminal's queue.
+        terminal->read_input(chunk, 0);
+        return;
+    }
     for (;;) {
         int32_t count = terminal->read_input(chunk, keyboard_chunk);
         if (count <= 0)
             break;
-        output->write(chunk, count);
+        int32_t written = output->write(chunk, count);
+        if (written < count) {
+            hold(chunk + written, count - written);
+            break;
+        }
     }
+}
+
+bool t_telnet::send_unsent()
+{
+    if (unsent.empty())
+        return true;
+    int32_t written = output->write(reinterpret_cast<const uint8_t*>(unsent.data()),
+                                    static_cast<int32_t>(unsent.size()));
+    unsent.erase(0, static_cast<std::size_t>(written));
+    return unsent.empty();
+}
+
+void t_telnet::hold(const uint8_t* bytes, int32_t count)
+{
+    // After a failed write the connection is over: nothing is kept for it.
+    if (input->eof())
+        return;
+    unsent.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
 }
 
 void t_telnet::connection_lost()
@@ -77,6 +113,16 @@ void t_telnet::connection_lost()
 
 void t_telnet::write_bytes(const uint8_t* bytes, int32_t count)
 {
-    // A failed write shows up as the end of the input stream.
-    output->write(bytes, count);
+    // A failed write shows up as the end of the input stream. A reply that
+    // finds bytes still waiting goes after them, whole.
+    if (!unsent.empty() && !send_unsent()) {
+        if (unsent.size() + static_cast<std::size_t>(count) > max_unsent)
+            output_failed = true;
+        else
+            hold(bytes, count);
+        return;
+    }
+    int32_t written = output->write(bytes, count);
+    if (written < count)
+        hold(bytes + written, count - written);
 }

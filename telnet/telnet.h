@@ -2,7 +2,9 @@
 // the answers to option negotiation.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "io/stream.h"
 
@@ -57,6 +59,16 @@ public:
     t_terminal* terminal;          // borrowed
     int32_t state = state_data;
 
+    // Bytes for the host that the connection has not taken yet (its buffer
+    // was full: the host is slow to read). They go before anything else, as
+    // soon as the connection can take them; key bytes wait in the terminal's
+    // queue meanwhile.
+    std::string unsent;
+    // Replies the host does not read past this many held bytes end the
+    // session, as a failed write would.
+    static constexpr std::size_t max_unsent = 64 * 1024;
+    bool output_failed = false;
+
     t_telnet(io::t_input_stream* input_stream, io::t_output_stream* output_stream, t_terminal* term)
         : input(input_stream), output(output_stream), terminal(term)
     {
@@ -83,4 +95,6 @@ private:
     void send_window_size();
     void send_terminal_type();
     void write_bytes(const uint8_t* bytes, int32_t count);
+    bool send_unsent();
+    void hold(const uint8_t* bytes, int32_t count);
 };

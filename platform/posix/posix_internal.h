@@ -29,4 +29,16 @@ void clear_ended(int fd);
 void set_handle_group(t_handle handle, std::vector<int> fds);
 std::vector<int> handle_group(t_handle handle);
 
+// The handle that stands for "fd can take bytes": the wait polls fd for
+// writing. These handles lie in a range of their own, below the console's.
+constexpr t_handle writable_handle_base = 0x20000000;
+inline t_handle writable_handle(int fd)
+{
+    return writable_handle_base + fd;
+}
+inline bool is_writable_handle(t_handle handle)
+{
+    return handle >= writable_handle_base && handle < 2 * writable_handle_base;
+}
+
 } // namespace platform::posix

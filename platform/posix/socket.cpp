@@ -193,9 +193,19 @@ int socket_send(t_handle socket, const uint8_t* buffer, int count)
         ssize_t sent = ::send(static_cast<int>(socket), buffer, static_cast<size_t>(count), MSG_NOSIGNAL);
         if (sent >= 0)
             return static_cast<int>(sent);
+        // A full send buffer only means the host is slow to read.
+        if (errno == EAGAIN || errno == EWOULDBLOCK)
+            return 0;
         if (errno != EINTR)
             return -1;
     }
+}
+
+t_handle socket_writable_handle(t_handle socket)
+{
+    if (socket < 0)
+        return null_handle;
+    return posix::writable_handle(static_cast<int>(socket));
 }
 
 void socket_close(t_handle socket)

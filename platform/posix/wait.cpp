@@ -68,6 +68,12 @@ int wait_any(const t_handle* handles, int count)
     std::vector<pollfd> fds;
     std::vector<int> owner;
     for (int i = 0; i < count; ++i) {
+        if (posix::is_writable_handle(handles[i])) {
+            int fd = static_cast<int>(handles[i] - posix::writable_handle_base);
+            fds.push_back({posix::is_ended(fd) ? -1 : fd, POLLOUT, 0});
+            owner.push_back(i);
+            continue;
+        }
         for (int fd : posix::handle_group(handles[i])) {
             // Ended or invalid descriptors take part as "never ready" (fd -1).
             bool usable = fd >= 0 && !posix::is_ended(fd);

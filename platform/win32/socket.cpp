@@ -47,7 +47,19 @@ int socket_recv(t_handle socket, uint8_t* buffer, int count)
 
 int socket_send(t_handle socket, const uint8_t* buffer, int count)
 {
-    return send(as_socket(socket), reinterpret_cast<const char*>(buffer), count, 0);
+    int sent = send(as_socket(socket), reinterpret_cast<const char*>(buffer), count, 0);
+    // A full send buffer only means the host is slow to read.
+    if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
+        return 0;
+    return sent;
+}
+
+t_handle socket_writable_handle(t_handle socket)
+{
+    // The socket's one event object carries read and close readiness only;
+    // bytes the socket did not take go out at the next wake-up.
+    (void)socket;
+    return null_handle;
 }
 
 void socket_close(t_handle socket)

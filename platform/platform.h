@@ -171,4 +171,11 @@ bool read_clipboard_text(std::string& text);
 // when there is no keyboard to read.
 void wait_for_key();
 
+// ---- Standard streams --------------------------------------------------------
+
+// Standard input and output carry bytes unchanged from here on (on Windows
+// the runtime otherwise turns CR LF into LF and stops reading at 0x1A).
+// For tools that read or write byte streams there.
+void use_binary_standard_streams();
+
 } // namespace platform

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "console/stdio_console.h"
+#include "platform/platform.h"
 #include "platform/posix/emulated_console.h"
 #include "platform/posix/screen_text.h"
 #include "terminal/terminal.h"
@@ -110,6 +111,7 @@ int main(int argc, char** argv)
     if (!error.empty())
         return fail(error);
 
+    platform::use_binary_standard_streams();
     bool from_stdin = options.file.empty() || options.file == "-";
     const std::string name = from_stdin ? "standard input" : options.file;
     std::FILE* input = from_stdin ? stdin : std::fopen(options.file.c_str(), "rb");

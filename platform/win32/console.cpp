@@ -1,5 +1,7 @@
 // Console screen buffers on the Windows console: each call is the one system
-// call of the same name, with our coordinates and handles converted.
+// call of the same name, with our coordinates and handles converted. (The
+// input side is console_input.cpp: vorlix-replay takes this file's calls
+// from the emulated console instead and keeps that one.)
 #include <algorithm>
 
 #include "platform/win32/win32_internal.h"
@@ -26,11 +28,6 @@ SMALL_RECT as_small_rect(const t_small_rect& rect)
 t_handle std_output_handle()
 {
     return from_handle(GetStdHandle(STD_OUTPUT_HANDLE));
-}
-
-t_handle std_input_handle()
-{
-    return from_handle(GetStdHandle(STD_INPUT_HANDLE));
 }
 
 t_handle open_console_output()

@@ -1,5 +1,6 @@
-// Console input on Windows: pending input records, the control handler, the
-// clipboard's 8-bit text and the runtime's single-key read.
+// Console input on Windows: the standard input handle, pending input
+// records, the control handler, the clipboard's 8-bit text and the runtime's
+// single-key read.
 #include <conio.h>
 
 #include <atomic>
@@ -39,6 +40,11 @@ void copy_record(const INPUT_RECORD& from, t_input_record& to)
 }
 
 } // namespace
+
+t_handle std_input_handle()
+{
+    return win32::from_handle(GetStdHandle(STD_INPUT_HANDLE));
+}
 
 bool get_input_event_count(t_handle input, uint32_t& count)
 {

@@ -1,6 +1,7 @@
 # The Windows build: the cross build with mingw-w64 (warnings are errors),
-# the Windows layer's tests under Wine, and the program itself under Wine in
-# a tmux pane against a scripted loopback host.
+# the Windows layer's tests under Wine, vorlix-replay.exe against the native
+# replay, and the program itself under Wine in a tmux pane against a
+# scripted loopback host.
 set -eu
 . "$(dirname "$0")/../lib/common.sh"
 cd "$root"
@@ -17,6 +18,14 @@ trap cleanup EXIT
 start_wine_prefix "$work/prefix"
 
 ctest --test-dir "$windows_build_dir" --output-on-failure
+
+# The replay tool prints the same screens on both systems.
+corpus="$root/../shared/corpus"
+if [ -f "$windows_build_dir/vorlix-replay.exe" ] && [ -d "$corpus" ]; then
+  build_dir "$root/build" -DVORLIX_WERROR=ON >/dev/null
+  bash tests/win32/replay_matches.sh "$root/build/vorlix-replay" \
+    "$windows_build_dir/vorlix-replay.exe" "$corpus"
+fi
 
 if [ -f "$windows_build_dir/vorlix.exe" ]; then
   timeout 300 python3 tests/win32/smoke_wine.py "$windows_build_dir/vorlix.exe"

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# replay_matches.sh NATIVE_REPLAY WINDOWS_REPLAY CORPUS_DIR: vorlix-replay.exe
+# under Wine prints byte for byte the screens (attributes included) that the
+# native vorlix-replay prints for every recording, read from a file and from
+# standard input, whole and in chunks of 7 bytes.
+set -u
+native=$1 windows=$2 corpus=$3
+failed=0 compared=0
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+for recording in "$corpus"/*.bin; do
+  name=$(basename "$recording")
+  for options in "--attrs" "--attrs --chunk 7"; do
+    # shellcheck disable=SC2086
+    "$native" $options "$recording" >"$out/native" 2>&1
+    # shellcheck disable=SC2086
+    timeout 120 wine "$windows" $options "$recording" </dev/null >"$out/file" 2>/dev/null
+    # shellcheck disable=SC2086
+    timeout 120 wine "$windows" $options - <"$recording" >"$out/stdin" 2>/dev/null
+    for way in file stdin; do
+      compared=$((compared + 1))
+      if ! cmp -s "$out/native" "$out/$way"; then
+        echo "vorlix-replay.exe differs ($name, $options, from $way):"
+        diff "$out/native" "$out/$way" | head -10
+        failed=$((failed + 1))
+      fi
+    done
+  done
+done
+echo "replay screens: $((compared - failed)) passed, $failed failed"
+[ "$compared" -gt 0 ] && [ "$failed" -eq 0 ]

@@ -45,11 +45,13 @@ need_windows_packages() {
   need_packages g++-mingw-w64-i686-posix wine wine32 netbase bsdutils tmux python3
 }
 
-# The Windows build directory (warnings are errors).
+# The Windows build directory (warnings are errors). Configured every time:
+# the programs are added when their sources appear.
 windows_build_dir="$root/build-windows"
 build_windows() {
-  build_dir "$windows_build_dir" -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" \
-    -DVORLIX_WERROR=ON
+  cmake -S "$root" -B "$windows_build_dir" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-i686.cmake" -DVORLIX_WERROR=ON >/dev/null
+  cmake --build "$windows_build_dir" -- -j2
 }
 
 # start_wine_prefix DIR: a new Wine prefix in DIR for this shell and its

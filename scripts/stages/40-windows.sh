@@ -20,8 +20,12 @@ start_wine_prefix "$work/prefix"
 ctest --test-dir "$windows_build_dir" --output-on-failure
 
 # The replay tool prints the same screens on both systems.
-corpus="$root/../shared/corpus"
-if [ -f "$windows_build_dir/vorlix-replay.exe" ] && [ -d "$corpus" ]; then
+corpus=${VORLIX_CORPUS_DIR:-$root/../shared/corpus}
+if [ ! -f "$windows_build_dir/vorlix-replay.exe" ]; then
+  echo "vorlix-replay.exe is not built: replay comparison skipped"
+elif [ ! -d "$corpus" ]; then
+  echo "no recordings at $corpus (set VORLIX_CORPUS_DIR): replay comparison skipped"
+else
   build_dir "$root/build" -DVORLIX_WERROR=ON >/dev/null
   bash tests/win32/replay_matches.sh "$root/build/vorlix-replay" \
     "$windows_build_dir/vorlix-replay.exe" "$corpus"

@@ -105,6 +105,30 @@ def spawn_in_pty(argv, columns, rows):
     return pid, master
 
 
+# The client asks the terminal where its cursor is when it starts; a terminal
+# answers. (Split across reads the question goes unanswered and the client
+# goes on after its own short wait.)
+CURSOR_QUERY = b"\x1b[6n"
+CURSOR_REPORT = b"\x1b[1;1R"
+
+
+def answer_queries(master, chunk):
+    if CURSOR_QUERY in chunk:
+        os.write(master, CURSOR_REPORT)
+
+
+def peak_rss_kib(pid):
+    """The peak resident size of pid's present program (VmHWM), 0 when gone."""
+    try:
+        with open(f"/proc/{pid}/status") as status:
+            for line in status:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
 def reap(pid, deadline):
     """Waits for pid until deadline (killing it then); returns (status, rusage)."""
     while True:
@@ -219,9 +243,9 @@ def run_in_pty(args, stream, columns, rows, trace=None):
                 "-e", "trace=read,recvfrom,recvmsg,write,writev,sendto,connect"] + argv
     start = time.monotonic()
     pid, master = spawn_in_pty(argv, columns, rows)
-    written = 0
+    written = peak = 0
     deadline = time.monotonic() + CHILD_TIMEOUT
-    last_key = 0.0
+    last_key = last_peak = 0.0
     try:
         while time.monotonic() < deadline:
             ready, _, _ = select.select([master], [], [], 0.1)
@@ -233,6 +257,12 @@ def run_in_pty(args, stream, columns, rows, trace=None):
                 if not chunk:
                     break
                 written += len(chunk)
+                answer_queries(master, chunk)
+            # The peak is read from /proc while the client runs: the rusage of
+            # a child forked from this (large) process would count our pages.
+            if not trace and time.monotonic() - last_peak > 0.05:
+                peak = max(peak, peak_rss_kib(pid))
+                last_peak = time.monotonic()
             # Once the host has closed, the client ends after one key.
             if host.sent.is_set() and time.monotonic() - last_key > 0.2:
                 os.write(master, b"q")
@@ -244,7 +274,7 @@ def run_in_pty(args, stream, columns, rows, trace=None):
         host.close()
     if status is None:
         raise RuntimeError("the session on the pty did not end")
-    return written, took, usage.ru_maxrss
+    return written, took, peak
 
 
 def count_batches_and_frames(trace):
@@ -305,10 +335,12 @@ def key_latencies(argv_for_port, keys):
             ready, _, _ = select.select([master], [], [], 0.1)
             if ready:
                 try:
-                    if not os.read(master, 1 << 16):
-                        return
+                    chunk = os.read(master, 1 << 16)
                 except OSError:
                     return
+                if not chunk:
+                    return
+                answer_queries(master, chunk)
 
     drainer = threading.Thread(target=drain, daemon=True)
     drainer.start()
@@ -316,7 +348,7 @@ def key_latencies(argv_for_port, keys):
     try:
         conn = host.accept()
         conn.settimeout(10)
-        time.sleep(0.5)  # let the client settle (raw mode, first frame)
+        time.sleep(1.0)  # let the client settle (raw mode, first frame)
         conn.setblocking(False)
         try:
             while conn.recv(65536):

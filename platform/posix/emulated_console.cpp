@@ -166,6 +166,15 @@ void present_before_lines_are_lost(const t_screen_buffer* buffer)
         present_console();
 }
 
+// A write to a console that draws: out of line, so that the write with
+// nothing drawing saves no registers.
+[[gnu::noinline]] void write_keeping_scrollback(t_screen_buffer* buffer, char16_t unit)
+{
+    note_written_row(buffer);
+    buffer->write(unit);
+    present_before_lines_are_lost(buffer);
+}
+
 } // namespace
 
 void set_frame_sink(t_frame_sink sink)
@@ -319,9 +328,11 @@ bool write_code_unit(t_handle handle, char16_t unit)
     posix::t_screen_buffer* buffer = buffer_for(handle);
     if (!buffer)
         return false;
-    posix::note_written_row(buffer);
-    buffer->write(unit);
-    posix::present_before_lines_are_lost(buffer);
+    // With nothing drawing there is no scrollback to look after.
+    if (posix::frame_sink)
+        posix::write_keeping_scrollback(buffer, unit);
+    else
+        buffer->write(unit);
     return true;
 }
 

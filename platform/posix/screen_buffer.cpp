@@ -3,6 +3,7 @@
 #include "platform/posix/screen_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 
 namespace platform::posix {
@@ -19,6 +20,23 @@ t_screen_buffer::t_screen_buffer(int columns, int rows, bool written_from_start)
 }
 
 void t_screen_buffer::write(char16_t unit)
+{
+    // Text with no wrap pending, nearly every call: stored, the cursor moved.
+    if (unit >= 0x20 && !pending_wrap)
+    {
+        std::size_t at = index(cursor.x, cursor.y);
+        cells[at] = {unit, attribute};
+        written[at] = 1;
+        if (cursor.x < column_count - 1)
+            ++cursor.x;
+        else if (mode & mode_wrap_at_eol)
+            pending_wrap = true;
+        return;
+    }
+    write_slowly(unit);
+}
+
+void t_screen_buffer::write_slowly(char16_t unit)
 {
     // The processed controls move the cursor and store nothing; each of
     // them drops a pending wrap.
@@ -179,8 +197,10 @@ bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect
 void t_screen_buffer::blank_row(int y, t_cell fill)
 {
     std::size_t start = index(0, y);
-    std::fill_n(cells.begin() + static_cast<std::ptrdiff_t>(start), column_count, fill);
-    std::fill_n(written.begin() + static_cast<std::ptrdiff_t>(start), column_count, uint8_t{1});
+    t_cell* row = cells.data() + start;
+    for (int x = 0; x < column_count; ++x)
+        row[x] = fill;
+    std::memset(written.data() + start, 1, static_cast<std::size_t>(column_count));
 }
 
 void t_screen_buffer::scroll_rows(int top, int bottom, int dy, t_cell fill)

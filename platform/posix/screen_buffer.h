@@ -73,6 +73,8 @@ private:
     }
     t_box whole() const { return {0, 0, column_count - 1, row_count - 1}; }
     t_box cut(const t_small_rect& rect) const;
+    // write() for controls and for a unit that first wraps.
+    [[gnu::noinline]] void write_slowly(char16_t unit);
     void blank_row(int y, t_cell fill);
     void line_feed();
     void scroll_rows(int top, int bottom, int dy, t_cell fill);

@@ -376,9 +376,20 @@ class Faults(unittest.TestCase):
             self.pane.tmux("resize-window", "-t", "e2e", "-x", str(cols), "-y", str(rows))
             os.kill(pid, signal.SIGWINCH)
         self.pane.tmux("resize-window", "-t", "e2e", "-x", "80", "-y", "25")
-        self.show(b"\x1b[2J\x1b[Hafter the storm\x1b[25;1Hlast row", "last row")
-        rows = self.pane.wait(lambda rows: rows[0] == "after the storm" and rows[24] == "last row",
-                              "the screen at 80 x 25 after the storm")
+        # The program follows the last size when it gets to it; output that
+        # comes before is placed at the size it had then, as on any terminal.
+        # So the host draws again until the screen is right at 80 x 25.
+        screen = b"\x1b[2J\x1b[Hafter the storm\x1b[25;1Hlast row"
+
+        def drawn_at_the_last_size():
+            rows = self.pane.screen()
+            if rows[0] == "after the storm" and rows[24] == "last row":
+                return True
+            self.host.send(screen)
+            threading.Event().wait(0.2)
+            return False
+        wait_until(drawn_at_the_last_size, "the screen drawn at 80 x 25 after the storm",
+                   describe=self.pane.dump)
         # Nothing went to the host for the resizes; a key still does.
         self.assertEqual(self.host.received(), b"")
         self.pane.type("a")

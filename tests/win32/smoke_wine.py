@@ -9,7 +9,8 @@ and checks "Connection lost..." and that one key ends the program.
 
 What is Wine's and not the program's is allowed for here only: Escape comes
 with character 0 (the key table sends ESC for it anyway), Home and End are
-typed as the sequences Wine reads, leaving the alternate screen does not
+typed as the sequences Wine reads, Ctrl+C reaches the control handler (so
+its byte goes out with the next key), leaving the alternate screen does not
 bring the old contents back (the standard output handle follows the shown
 buffer), and the exit code is not trusted (a 32-bit program without wine32
 does nothing and exits 0), so the screen is checked.
@@ -315,6 +316,11 @@ def main():
         for type_key, expected in normal_keys:
             type_key()
             host.expect(expected, "key in normal mode")
+        # Wine hands Ctrl+C to the control handler, never as a key: its 0x03
+        # is queued without console input, so it leaves with the next key.
+        pane.keys("C-c")
+        pane.literal("z")
+        host.expect(b"\x03z", "Ctrl+C, then a letter")
         # Application cursor keys.
         host.send(b"\x1b[?1hA")
         pane.wait_for("the mode change", lambda s: "ready> A" in s)
@@ -351,7 +357,7 @@ def main():
         if not os.path.exists(done_file):
             raise Failure("the program did not end after one key")
         print("smoke test passed: negotiation, screen, colours, line drawing, title, "
-              "keys in both cursor modes, alternate screen, connection lost, final key")
+              "keys in both cursor modes, Ctrl+C, alternate screen, connection lost, final key")
         return 0
     except (Failure, OSError, subprocess.SubprocessError) as error:
         print("smoke test FAILED at %s: %s" % (step, error))

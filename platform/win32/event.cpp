@@ -26,19 +26,51 @@ void close_event(t_handle event)
         CloseHandle(as_handle(event));
 }
 
+namespace {
+
+// Files, pipes and devices other than the console count as signalled at all
+// times, though nothing will ever be ready on them (standard input redirected
+// from a file or at the end of a pipe): they take no part in the wait.
+bool can_become_ready(HANDLE handle)
+{
+    switch (GetFileType(handle)) {
+    case FILE_TYPE_DISK:
+    case FILE_TYPE_PIPE:
+        return false;
+    case FILE_TYPE_CHAR: {
+        DWORD mode = 0;
+        return GetConsoleMode(handle, &mode) != 0;
+    }
+    default:  // events and other waitable objects
+        return true;
+    }
+}
+
+} // namespace
+
 int wait_any(const t_handle* handles, int count)
 {
     if (count <= 0 || count > MAXIMUM_WAIT_OBJECTS)
         return -1;
     HANDLE list[MAXIMUM_WAIT_OBJECTS];
-    for (int i = 0; i < count; ++i)
-        list[i] = as_handle(handles[i]);
-    DWORD result = WaitForMultipleObjects(static_cast<DWORD>(count), list, FALSE, INFINITE);
-    if (result < WAIT_OBJECT_0 + static_cast<DWORD>(count))
-        return static_cast<int>(result - WAIT_OBJECT_0);
+    int index_of[MAXIMUM_WAIT_OBJECTS];
+    DWORD waited = 0;
+    for (int i = 0; i < count; ++i) {
+        HANDLE handle = as_handle(handles[i]);
+        if (!can_become_ready(handle))
+            continue;
+        list[waited] = handle;
+        index_of[waited] = i;
+        ++waited;
+    }
+    if (waited == 0)
+        return -1;
+    DWORD result = WaitForMultipleObjects(waited, list, FALSE, INFINITE);
+    if (result < WAIT_OBJECT_0 + waited)
+        return index_of[result - WAIT_OBJECT_0];
     // An abandoned mutex is still the handle that ended the wait.
-    if (result >= WAIT_ABANDONED_0 && result < WAIT_ABANDONED_0 + static_cast<DWORD>(count))
-        return static_cast<int>(result - WAIT_ABANDONED_0);
+    if (result >= WAIT_ABANDONED_0 && result < WAIT_ABANDONED_0 + waited)
+        return index_of[result - WAIT_ABANDONED_0];
     return -1;
 }
 

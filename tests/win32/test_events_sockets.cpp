@@ -41,6 +41,38 @@ TEST(Win32Wait, ManualResetEventsStaySignalled)
     platform::close_event(other);
 }
 
+TEST(Win32Wait, FilesAndPipesAreNeverReady)
+{
+    // Standard input from a file or a pipe: nothing ever arrives as console
+    // input there, so only the event can end the wait.
+    HANDLE read_end = nullptr;
+    HANDLE write_end = nullptr;
+    ASSERT_TRUE(CreatePipe(&read_end, &write_end, nullptr, 0));
+    DWORD written = 0;
+    WriteFile(write_end, "x", 1, &written, nullptr);
+    char path[MAX_PATH];
+    char directory[MAX_PATH];
+    ASSERT_NE(GetTempPathA(MAX_PATH, directory), 0u);
+    ASSERT_NE(GetTempFileNameA(directory, "vlx", 0, path), 0u);
+    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    platform::t_handle event = platform::create_event(false, false);
+    platform::set_event(event);
+
+    const platform::t_handle handles[] = {platform::win32::from_handle(read_end),
+                                          platform::win32::from_handle(file), event};
+    EXPECT_EQ(platform::wait_any(handles, 3), 2);
+    const platform::t_handle only_files[] = {platform::win32::from_handle(read_end),
+                                             platform::win32::from_handle(file)};
+    EXPECT_EQ(platform::wait_any(only_files, 2), -1);
+
+    platform::close_event(event);
+    CloseHandle(file);
+    CloseHandle(read_end);
+    CloseHandle(write_end);
+}
+
 TEST(Win32Wait, NoHandlesIsAFailedWait)
 {
     EXPECT_EQ(platform::wait_any(nullptr, 0), -1);

@@ -150,6 +150,37 @@ TEST(OutputBackpressure, RepliesWaitBehindHeldBytesAndGoOutWhole)
     EXPECT_TRUE(rest == paste + "x") << "the bytes arrived changed or out of order";
 }
 
+TEST(OutputBackpressure, AHostThatLeavesItsRepliesUnreadEndsTheSession)
+{
+    // The host never reads and keeps asking: the replies held for it stop
+    // at their bound and the session ends, as a failed write ends it.
+    test_support::t_connection connection;
+    ASSERT_GE(connection.host, 0);
+    shrink_buffers(connection);
+    io::t_socket_input_stream input(&connection.record);
+    io::t_socket_output_stream output(&connection.record);
+    t_counting_console console;
+    t_terminal terminal(&console);
+    t_telnet telnet(&input, &output, &terminal);
+
+    terminal.queue_text(paste_text(4 << 20));
+    terminal.translate_key(0, 'x', 1);
+    std::string requests;
+    for (std::size_t i = 0; i < 2 * t_telnet::max_unsent / 3; ++i)
+        requests += "\xff\xfd\x18";
+    std::thread host([&] {
+        for (int i = 0; i < 2000 && unread_by_host(connection) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        test_support::send_all(connection.host, requests);
+    });
+    telnet.run();
+    host.join();
+
+    EXPECT_TRUE(telnet.output_failed);
+    EXPECT_LE(telnet.unsent.size(), t_telnet::max_unsent);
+    EXPECT_TRUE(terminal.stop_requested);
+}
+
 TEST(OutputBackpressure, KeysGoOutBetweenArrivalsOfAFlood)
 {
     // The host has four megabytes on their way before the loop starts, and

@@ -7,17 +7,6 @@
 
 using namespace telnet;
 
-void t_telnet::receive(uint8_t c)
-{
-    // Nearly every byte is plain data: it goes to the terminal at once, with
-    // no registers saved for the command states.
-    if (state == state_data && c < cmd_dm) {
-        terminal->receive_byte(c);
-        return;
-    }
-    on_state(c);
-}
-
 void t_telnet::on_state(uint8_t c)
 {
     switch (state) {

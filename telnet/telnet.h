@@ -7,8 +7,7 @@
 #include <string>
 
 #include "io/stream.h"
-
-class t_terminal;
+#include "terminal/terminal.h"
 
 namespace telnet {
 
@@ -77,8 +76,16 @@ public:
     // Serves the connection and the keyboard until the connection ends.
     void run();
 
-    // One received byte through the receive state machine.
-    void receive(uint8_t c);
+    // One received byte through the receive state machine. Nearly every
+    // byte is plain data: it goes to the terminal right here, inlined into
+    // the loop; the command states are in on_state (receive.cpp).
+    void receive(uint8_t c)
+    {
+        if (state == state_data && c < telnet::cmd_dm)
+            terminal->receive_byte(c);
+        else
+            on_state(c);
+    }
 
     // Option negotiation: each answers from its table and returns to data.
     void on_do(uint8_t option);
@@ -87,8 +94,8 @@ public:
 
 private:
     // The byte through the current receive state (receive serves plain data
-    // itself). Kept out of line so that the data path saves no registers.
-    [[gnu::noinline]] void on_state(uint8_t c);
+    // itself).
+    void on_state(uint8_t c);
     void receive_batch();
     void drain_keyboard();
     void connection_lost();

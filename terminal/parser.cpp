@@ -34,19 +34,6 @@ constexpr uint8_t osc_8bit = 0x9D;
 
 } // namespace
 
-void t_terminal::receive_byte(uint8_t c)
-{
-    // Most of what hosts send is text in the ground state: its bytes take the
-    // printable path (on_ground, print_char) with no other test, and with no
-    // registers saved for the state functions.
-    if (parser_state == state_ground && c >= 0x20 && c < 0x7F) {
-        last_char = c;
-        console->put_char(c);
-        return;
-    }
-    on_state(c);
-}
-
 void t_terminal::on_state(uint8_t c)
 {
     switch (parser_state) {

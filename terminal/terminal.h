@@ -47,8 +47,19 @@ public:
     // Moves up to maximum bytes from the front of output_queue.
     virtual int32_t read_input(uint8_t* destination, int32_t maximum);
 
-    // One data byte from the host (parser.cpp).
-    void receive_byte(uint8_t c);
+    // One data byte from the host. Most of what hosts send is text in the
+    // ground state: its bytes take the printable path (on_ground, then
+    // print_char) right here, inlined into the telnet layer's loop; every
+    // other byte goes to its state's function (parser.cpp).
+    void receive_byte(uint8_t c)
+    {
+        if (parser_state == state_ground && c >= 0x20 && c < 0x7F) {
+            last_char = c;
+            console->put_char(c);
+        } else {
+            on_state(c);
+        }
+    }
     // scroll_region, or the whole screen when none is set.
     t_rect effective_region();
 
@@ -67,9 +78,8 @@ private:
 
     // ---- Byte parser (parser.cpp): one function per state.
     // The byte through the function of the current state (receive_byte
-    // serves ground-state text itself). Kept out of line so that the text
-    // path saves no registers.
-    [[gnu::noinline]] void on_state(uint8_t c);
+    // serves ground-state text itself).
+    void on_state(uint8_t c);
     void on_ground(uint8_t c);
     void on_escape(uint8_t c);
     void on_escape_intermediate(uint8_t c);

@@ -19,23 +19,6 @@ t_screen_buffer::t_screen_buffer(int columns, int rows, bool written_from_start)
     std::iota(row_map.begin(), row_map.end(), 0);
 }
 
-void t_screen_buffer::write(char16_t unit)
-{
-    // Text with no wrap pending, nearly every call: stored, the cursor moved.
-    if (unit >= 0x20 && !pending_wrap)
-    {
-        std::size_t at = index(cursor.x, cursor.y);
-        cells[at] = {unit, attribute};
-        written[at] = 1;
-        if (cursor.x < column_count - 1)
-            ++cursor.x;
-        else if (mode & mode_wrap_at_eol)
-            pending_wrap = true;
-        return;
-    }
-    write_slowly(unit);
-}
-
 void t_screen_buffer::write_slowly(char16_t unit)
 {
     // The processed controls move the cursor and store nothing; each of

@@ -38,8 +38,24 @@ public:
     int scrolled_lines = 0;
     int bells = 0;
 
-    // Processed output of one code unit at the cursor.
-    void write(char16_t unit);
+    // Processed output of one code unit at the cursor. Text with no wrap
+    // pending, nearly every call, is stored here, inlined into the console
+    // call; controls and wraps are in write_slowly.
+    void write(char16_t unit)
+    {
+        if (unit < 0x20 || pending_wrap)
+        {
+            write_slowly(unit);
+            return;
+        }
+        std::size_t at = index(cursor.x, cursor.y);
+        cells[at] = {unit, attribute};
+        written[at] = 1;
+        if (cursor.x < column_count - 1)
+            ++cursor.x;
+        else if (mode & mode_wrap_at_eol)
+            pending_wrap = true;
+    }
     // Refuses (false, nothing changes) a position outside the buffer.
     bool set_cursor(int x, int y);
     // Runs of cells from (x, y), row after row, up to the buffer's end; the
@@ -74,7 +90,7 @@ private:
     t_box whole() const { return {0, 0, column_count - 1, row_count - 1}; }
     t_box cut(const t_small_rect& rect) const;
     // write() for controls and for a unit that first wraps.
-    [[gnu::noinline]] void write_slowly(char16_t unit);
+    void write_slowly(char16_t unit);
     void blank_row(int y, t_cell fill);
     void line_feed();
     void scroll_rows(int top, int bottom, int dy, t_cell fill);

@@ -2,13 +2,14 @@
 // state machine, parser, t_stdio_console on the emulated console), through
 // libvterm with its screen layer, and through a minimal state machine, in one
 // process, repetitions interleaved so that load on the machine falls on all
-// of them alike. Prints one line per stream and engine: the median in MB/s.
+// of them alike. Times are processor time, not wall time. Prints one line
+// per stream and engine: the median in MB/s.
 //
 //   vorlix-bench-core [--reps N] [--slice BYTES] [--columns C] [--rows R] [--only ENGINE] FILE...
 //
 // --only runs one engine (vorlix, libvterm, ceiling): for a profiler.
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -96,16 +97,17 @@ int main(int argc, char** argv)
         uint64_t keep = 0;
         for (int rep = 0; rep < reps; ++rep) {
             for (auto& engine : engines) {
-                auto start = std::chrono::steady_clock::now();
+                // Processor time of this (single-threaded) process: the time
+                // others' work on the machine takes from us is left out.
+                std::clock_t start = std::clock();
                 keep += engine.run(stream);
-                std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-                engine.seconds.push_back(took.count());
+                engine.seconds.push_back(double(std::clock() - start) / CLOCKS_PER_SEC);
             }
         }
         double megabytes = double(stream.size()) / 1e6;
         for (auto& engine : engines) {
             double m = median(engine.seconds);
-            std::printf("core %s %s %.1f MB/s (median of %d, %.0f MB, %.3f s)\n", base_name(path).c_str(),
+            std::printf("core %s %s %.1f MB/s (median of %d, %.0f MB, %.3f s of processor time)\n", base_name(path).c_str(),
                         engine.name, megabytes / m, reps, megabytes, m);
         }
         if (keep == 42) std::printf("\n");

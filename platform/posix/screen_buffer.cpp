@@ -180,10 +180,15 @@ bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect
 void t_screen_buffer::blank_row(int y, t_cell fill)
 {
     std::size_t start = index(0, y);
+    // Field by field, so that the compiler fills many cells per store.
+    std::size_t count = static_cast<std::size_t>(column_count);
     t_cell* row = cells.data() + start;
-    for (int x = 0; x < column_count; ++x)
-        row[x] = fill;
-    std::memset(written.data() + start, 1, static_cast<std::size_t>(column_count));
+    for (std::size_t x = 0; x < count; ++x)
+    {
+        row[x].unit = fill.unit;
+        row[x].attribute = fill.attribute;
+    }
+    std::memset(written.data() + start, 1, count);
 }
 
 void t_screen_buffer::scroll_rows(int top, int bottom, int dy, t_cell fill)

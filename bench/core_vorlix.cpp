@@ -17,6 +17,15 @@
 namespace bench {
 namespace {
 
+// The stream as the telnet loop holds it: through its interface, so that
+// each read is the virtual call the loop makes, whatever the optimiser
+// could otherwise see of the stream's type here.
+io::t_input_stream* opaque(io::t_input_stream* stream)
+{
+    asm("" : "+r"(stream));
+    return stream;
+}
+
 class t_null_stream : public io::t_output_stream
 {
 public:
@@ -48,17 +57,19 @@ uint64_t run_vorlix(const std::string& escaped, int columns, int rows, std::size
         io::t_socket_input_stream host(&connection);
         t_null_stream replies;
         t_telnet telnet(&host, &replies, &terminal);
+        io::t_input_stream* input = opaque(&host);
         std::size_t arrival = std::min<std::size_t>(chunk_size, host.capacity);
         for (std::size_t at = 0; at < escaped.size(); at += arrival) {
             std::size_t length = std::min(arrival, escaped.size() - at);
             std::memcpy(host.buffer, escaped.data() + at, length);
             host.read_pos = host.buffer;
             host.fill_end = host.buffer + length;
+            // One arrival, as the telnet loop serves it.
             do {
                 uint8_t c = 0;
-                host.read(&c, 1);
+                input->read(&c, 1);
                 telnet.receive(c);
-            } while (host.available() > 0);
+            } while (input->available() > 0);
             console.flush();
         }
         const auto& shown = platform::posix::emulated_console::shown_buffer();

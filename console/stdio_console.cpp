@@ -238,8 +238,17 @@ void t_stdio_console::set_cursor(const t_point& position)
 
 void t_stdio_console::move_cursor(int dx, int dy)
 {
-    t_point at = get_cursor();
-    t_point size = get_size();
+    // One look at the buffer for both the position and the size: CR and LF
+    // come here once per line.
+    // (As get_cursor and get_size: both 0, 0 when the console cannot say.)
+    platform::t_screen_buffer_info info;
+    t_point at{0, 0};
+    t_point size{0, 0};
+    if (platform::get_screen_buffer_info(console(), info))
+    {
+        at = {info.cursor.x, info.cursor.y};
+        size = {info.window.right + 1, info.window.bottom + 1};
+    }
     // Wide arithmetic: a host can ask for a move of any int.
     int64_t x = static_cast<int64_t>(at.x) + dx;
     int64_t y = static_cast<int64_t>(at.y) + dy;

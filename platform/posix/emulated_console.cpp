@@ -46,6 +46,11 @@ t_console_state& state();
 // Handle slots are never reused, across resets too, so a stale handle
 // names nothing rather than some newer buffer.
 std::vector<t_screen_buffer*> slots;
+// The handle looked up last and its buffer: the console's calls come in long
+// runs on one buffer (a call per written character). Forgotten whenever a
+// slot is emptied.
+t_handle last_handle = invalid_handle;
+t_screen_buffer* last_buffer = nullptr;
 t_frame_sink frame_sink = nullptr;
 
 void start(t_console_state& console, int columns, int rows)
@@ -57,6 +62,7 @@ void start(t_console_state& console, int columns, int rows)
         {std::make_unique<t_screen_buffer>(console.columns, console.rows, false), 1});
     console.shown = console.buffers[0].buffer.get();
     std::fill(slots.begin(), slots.end(), nullptr);
+    last_handle = invalid_handle;
     if (slots.empty())
         slots.push_back(nullptr);
     slots[0] = console.shown;
@@ -214,13 +220,20 @@ bool shown_is_standard_output()
 
 t_screen_buffer* buffer_for(t_handle handle)
 {
+    if (handle == last_handle)
+        return last_buffer;
     t_handle slot = handle - handle_base;
     if (slot < 0 || static_cast<std::size_t>(slot) >= slots.size())
         return nullptr;
     // Slot 0 names the console's own screen from the first start on (every
-    // call that hands out a handle starts the console): one look-up per
-    // written character.
-    return slots[static_cast<std::size_t>(slot)];
+    // call that hands out a handle starts the console).
+    t_screen_buffer* buffer = slots[static_cast<std::size_t>(slot)];
+    if (buffer)
+    {
+        last_handle = handle;
+        last_buffer = buffer;
+    }
+    return buffer;
 }
 
 const std::string& title()
@@ -261,6 +274,7 @@ void close_console_handle(t_handle handle)
     if (!buffer || slot == 0)
         return;
     posix::slots[static_cast<std::size_t>(slot)] = nullptr;
+    posix::last_handle = invalid_handle;
     if (posix::t_owned_buffer* owned = posix::owner_of(buffer))
         --owned->handles;
     posix::release_if_unused(buffer);

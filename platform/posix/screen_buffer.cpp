@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <numeric>
 
 namespace platform::posix {
 
@@ -16,7 +15,13 @@ t_screen_buffer::t_screen_buffer(int columns, int rows, bool written_from_start)
       written(cells.size(), written_from_start ? 1 : 0),
       row_map(static_cast<std::size_t>(row_count))
 {
-    std::iota(row_map.begin(), row_map.end(), 0);
+    reset_row_map();
+}
+
+void t_screen_buffer::reset_row_map()
+{
+    for (std::size_t y = 0; y < row_map.size(); ++y)
+        row_map[y] = y * static_cast<std::size_t>(column_count);
 }
 
 void t_screen_buffer::write_slowly(char16_t unit)
@@ -285,7 +290,7 @@ void t_screen_buffer::resize(int columns, int rows)
     column_count = columns;
     row_count = rows;
     row_map.resize(static_cast<std::size_t>(rows));
-    std::iota(row_map.begin(), row_map.end(), 0);
+    reset_row_map();
     cursor.x = std::min(cursor.x, columns - 1);
     cursor.y = std::min(cursor.y, rows - 1);
     pending_wrap = false;

@@ -84,8 +84,7 @@ private:
 
     std::size_t index(int x, int y) const
     {
-        return static_cast<std::size_t>(row_map[static_cast<std::size_t>(y)]) * static_cast<std::size_t>(column_count)
-               + static_cast<std::size_t>(x);
+        return row_map[static_cast<std::size_t>(y)] + static_cast<std::size_t>(x);
     }
     t_box whole() const { return {0, 0, column_count - 1, row_count - 1}; }
     t_box cut(const t_small_rect& rect) const;
@@ -101,7 +100,10 @@ private:
     bool new_cells_written;
     std::vector<t_cell> cells;         // physical rows of column_count cells
     std::vector<uint8_t> written;      // same layout as cells
-    std::vector<int> row_map;          // row on screen -> physical row
+    // Row on screen -> index of its first cell in cells (the physical row
+    // times column_count).
+    std::vector<std::size_t> row_map;
+    void reset_row_map();
     struct
     {
         int x = 0;

@@ -306,9 +306,11 @@ def bench_draw(args, streams, table, memory):
         batches, frames = count_batches_and_frames(trace)
         table.row(name, "drawing 80x25: terminal bytes per MB", written / megabytes, None, None, None)
         table.row(name, "drawing 80x25: MB/s on the pty", megabytes / took, None, None, None)
-        table.row(name, "drawing: tty writes per socket read", frames / batches if batches else float("nan"),
+        # The client writes each frame with one write.
+        table.row(name, "drawing: frames per socket read", frames / batches if batches else float("nan"),
                   None, None, None)
-        table.note(f"{name}: {batches} socket reads, {frames} writes to the terminal (strace run)")
+        table.note(f"{name}: {batches} socket reads (batches), {frames} frames written to the terminal "
+                   "(counted by strace in a second run)")
 
 
 def bench_rss(args, streams, table, memory):
@@ -318,6 +320,9 @@ def bench_rss(args, streams, table, memory):
             memory[(name, columns, rows)] = run_in_pty(args, streams[name], columns, rows)[2]
         table.row(name, f"peak RSS {columns}x{rows} session, MiB", memory[(name, columns, rows)] / 1024,
                   None, None, None)
+    table.note("what grows with the window: 5 bytes a cell (code unit, attribute, written flag) in each "
+               "screen buffer (two), in the frame handed to the writer and in the writer's copies of "
+               "what the terminal shows (two): about 30 bytes a cell, 0.9 MB at 300x100")
 
 
 # ---- keyboard latency ----------------------------------------------------------

@@ -277,6 +277,14 @@ def run_in_pty(args, stream, columns, rows, trace=None):
     return written, took, peak
 
 
+def strace_works():
+    strace = shutil.which("strace")
+    if not strace:
+        return False
+    result = subprocess.run([strace, "-f", "-qq", "-o", os.devnull, "true"], capture_output=True, timeout=30)
+    return result.returncode == 0
+
+
 def count_batches_and_frames(trace):
     """From an strace log: socket reads that delivered bytes (batches) and
     writes to the terminal (frames)."""
@@ -301,11 +309,14 @@ def bench_draw(args, streams, table, memory):
         megabytes = len(stream) / 1e6
         written, took, rss = run_in_pty(args, stream, 80, 25)
         memory[(name, 80, 25)] = rss
+        table.row(name, "drawing 80x25: terminal bytes per MB", written / megabytes, None, None, None)
+        table.row(name, "drawing 80x25: MB/s on the pty", megabytes / took, None, None, None)
+        if not strace_works():
+            table.note(f"{name}: frames per socket read not counted (strace cannot trace here)")
+            continue
         trace = os.path.join(args.temp, "draw.strace")
         run_in_pty(args, stream, 80, 25, trace=trace)
         batches, frames = count_batches_and_frames(trace)
-        table.row(name, "drawing 80x25: terminal bytes per MB", written / megabytes, None, None, None)
-        table.row(name, "drawing 80x25: MB/s on the pty", megabytes / took, None, None, None)
         # The client writes each frame with one write.
         table.row(name, "drawing: frames per socket read", frames / batches if batches else float("nan"),
                   None, None, None)

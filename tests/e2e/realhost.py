@@ -3,128 +3,26 @@
 The whole-program tests start a server (busybox telnetd, or inetutils telnetd
 run per connection under socat) that serves bash with a known prompt in a
 private home directory, run build/vorlix in an 80 x 25 tmux pane on a private
-socket, type into it and read the pane back. Every wait is bounded and polls
-the screen; nothing is timed. Everything a test starts carries a tag in its
-environment, and whatever still carries it at the end is ended.
+socket (harness.Pane), type into it and read the pane back. Every wait is
+bounded and polls the screen; nothing is timed. Everything a test starts
+carries a tag in its environment, and whatever still carries it at the end is
+ended.
+
+Test files run unittest through main(), which is harness.main.
 """
 
 import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
-import sys
 import tempfile
-import time
 import uuid
 
-# Seconds any one screen condition may take to appear (a loaded 2-core
-# machine can be slow; nothing depends on this being short).
-TIMEOUT = float(os.environ.get("VORLIX_E2E_TIMEOUT", "60"))
-
-# CTest counts this exit code as "skipped".
-SKIP = 77
-
-SOURCE = os.environ.get("VORLIX_SOURCE") or os.path.abspath(
-    os.path.join(os.path.dirname(__file__), "..", ".."))
-BUILD = os.environ.get("VORLIX_BUILD") or os.path.join(SOURCE, "build")
-VORLIX = os.path.join(BUILD, "vorlix")
+from harness import (STRAY, TAG_NAME, VORLIX, Pane, alive, assert_ended_by_key, end_tagged,
+                     free_port, last_line, listening, main, need, tagged_processes, wait_until)
 
 PATH = "/usr/local/bin:/usr/bin:/bin:/usr/local/sbin:/usr/sbin:/sbin"
-TAG_NAME = "VORLIX_E2E_TAG"
-
-
-def skip(reason):
-    print("skipped: " + reason)
-    sys.exit(SKIP)
-
-
-def need(*paths):
-    """Skips the whole test file unless every program in paths exists."""
-    for path in paths:
-        if not (os.path.isfile(path) and os.access(path, os.X_OK)):
-            skip(path + " is missing (bash scripts/test installs and builds what is needed)")
-
-
-def wait_until(condition, what, timeout=TIMEOUT, describe=None):
-    """Polls condition() until it returns a true value, which is returned.
-    Fails with what (and describe(), when given) after timeout seconds."""
-    deadline = time.monotonic() + timeout
-    delay = 0.02
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            detail = ("\n" + describe()) if describe else ""
-            raise AssertionError("timed out waiting for " + what + detail)
-        time.sleep(delay)
-        delay = min(delay * 2, 0.2)
-
-
-def listening(port):
-    """True when something listens on 127.0.0.1:port (read from /proc, so no
-    connection is made and no session is started by looking)."""
-    want = "0100007F:%04X" % port
-    try:
-        with open("/proc/net/tcp") as table:
-            for line in table.readlines()[1:]:
-                fields = line.split()
-                if fields[1] == want and fields[3] == "0A":
-                    return True
-    except OSError:
-        pass
-    return False
-
-
-def alive(pid):
-    """True while pid runs (a zombie has ended)."""
-    try:
-        with open("/proc/%d/stat" % pid) as stat:
-            return stat.read().rsplit(") ", 1)[1][0] != "Z"
-    except (OSError, IndexError):
-        return False
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def tagged_processes(tag):
-    """Process ids whose environment holds TAG_NAME=tag."""
-    needle = ("%s=%s" % (TAG_NAME, tag)).encode()
-    found = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit() or int(entry) == os.getpid():
-            continue
-        try:
-            with open("/proc/%s/environ" % entry, "rb") as environ:
-                if needle in environ.read().split(b"\0"):
-                    found.append(int(entry))
-        except OSError:
-            pass
-    return found
-
-
-def end_tagged(tag):
-    """Ends every process still carrying tag: HUP first, as a closing
-    terminal would, then KILL for what is left. Returns the ids found."""
-    leftovers = tagged_processes(tag)
-    for sig in (signal.SIGHUP, signal.SIGKILL):
-        for pid in tagged_processes(tag):
-            try:
-                os.kill(pid, sig)
-            except OSError:
-                pass
-        try:
-            wait_until(lambda: not tagged_processes(tag), "tagged processes to end", timeout=5)
-            break
-        except AssertionError:
-            continue
-    return leftovers
 
 
 def default_signals():
@@ -259,183 +157,8 @@ class TelnetHost:
         return leftovers
 
 
-# One SGR state change, as tmux writes it in capture-pane -e output.
-SGR = re.compile(r"\x1b\[([0-9;:]*)m")
-
-
-def parse_colours(line):
-    """Splits one line of capture-pane -e output into (char, fg, bold) cells;
-    fg is 0..15 or None for the default colour."""
-    cells = []
-    fg, bold = None, False
-    pos = 0
-    for match in SGR.finditer(line + "\x1b[m"):
-        for ch in line[pos:match.start()]:
-            cells.append((ch, fg, bold))
-        pos = match.end()
-        params = [int(p) if p else 0 for p in re.split("[;:]", match.group(1))]
-        i = 0
-        while i < len(params):
-            p = params[i]
-            if p == 0:
-                fg, bold = None, False
-            elif p == 1:
-                bold = True
-            elif p == 22:
-                bold = False
-            elif 30 <= p <= 37:
-                fg = p - 30
-            elif 90 <= p <= 97:
-                fg = p - 90 + 8
-            elif p == 39:
-                fg = None
-            elif p in (38, 48) and i + 1 < len(params):
-                if params[i + 1] == 5 and i + 2 < len(params):
-                    if p == 38:
-                        fg = params[i + 2]
-                    i += 2
-                elif params[i + 1] == 2:
-                    if p == 38:
-                        fg = -1
-                    i += 4
-            i += 1
-    return cells
-
-
-class Pane:
-    """A tmux server on a private socket with one pane of cols x rows running
-    a command. The command runs under a small script that records the
-    terminal settings before and after it and its exit code."""
-
-    count = 0
-
-    def __init__(self, workdir, tag, cols=80, rows=25, env=None):
-        Pane.count += 1
-        self.number = Pane.count
-        self.workdir = workdir
-        # A socket of its own in the work directory: never the user's tmux,
-        # and nothing left in /tmp/tmux-UID afterwards.
-        self.socket = self.file("tmux")
-        self.tag = tag
-        self.cols, self.rows = cols, rows
-        self.env = dict(os.environ, LC_ALL="C.UTF-8", **{TAG_NAME: tag})
-        self.env.update(env or {})
-        self.env.pop("TMUX", None)
-        self.started = False
-        self.pane_pid = None
-
-    def tmux(self, *args, check=True):
-        result = subprocess.run(["tmux", "-S", self.socket] + list(args), env=self.env,
-                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
-        if check and result.returncode != 0:
-            raise AssertionError("tmux %s failed: %s" % (" ".join(args),
-                                                         result.stderr.decode(errors="replace")))
-        return result.stdout.decode("utf-8", errors="replace")
-
-    def file(self, name):
-        return os.path.join(self.workdir, "pane%d.%s" % (self.number, name))
-
-    def start(self, argv):
-        script = self.file("sh")
-        with open(script, "w") as out:
-            out.write('stty -a > "%s" 2>&1\n' % self.file("stty-before"))
-            out.write('"$@"\n')
-            out.write('echo $? > "%s"\n' % self.file("rc.tmp"))
-            out.write('stty -a > "%s" 2>&1\n' % self.file("stty-after"))
-            out.write('mv "%s" "%s"\n' % (self.file("rc.tmp"), self.file("rc")))
-        conf = self.file("tmux.conf")
-        with open(conf, "w") as out:
-            out.write("set -g status off\n")
-            out.write("set -g remain-on-exit on\n")
-            out.write("set -g default-size %dx%d\n" % (self.cols, self.rows))
-            out.write("set -g history-limit 100\n")
-        self.started = True
-        self.tmux("-f", conf, "new-session", "-d", "-s", "e2e", "-x", str(self.cols),
-                  "-y", str(self.rows), "sh " + script + " " + " ".join(
-                      "'%s'" % a.replace("'", "'\\''") for a in argv))
-        self.pane_pid = int(self.tmux("display-message", "-p", "-t", "e2e", "#{pane_pid}"))
-        size = self.tmux("display-message", "-p", "-t", "e2e", "#{pane_width}x#{pane_height}")
-        assert size.strip() == "%dx%d" % (self.cols, self.rows), "pane size " + size
-
-    def screen(self):
-        """The pane's rows, trailing blanks removed, always self.rows of them."""
-        rows = self.tmux("capture-pane", "-p", "-t", "e2e").split("\n")
-        rows = [r.rstrip() for r in rows[:self.rows]]
-        return rows + [""] * (self.rows - len(rows))
-
-    def coloured_screen(self):
-        rows = self.tmux("capture-pane", "-p", "-e", "-t", "e2e").split("\n")
-        return [parse_colours(r) for r in rows[:self.rows]]
-
-    def cursor(self):
-        x, y = self.tmux("display-message", "-p", "-t", "e2e", "#{cursor_x} #{cursor_y}").split()
-        return int(x), int(y)
-
-    def dump(self):
-        return "--- screen ---\n" + "\n".join(self.screen()) + "\n--------------"
-
-    def type(self, text):
-        """Types text literally (every character a key)."""
-        self.tmux("send-keys", "-t", "e2e", "-l", "--", text)
-
-    def keys(self, *names):
-        """Presses tmux key names: Enter, Up, NPage, Escape, C-c..."""
-        self.tmux("send-keys", "-t", "e2e", *names)
-
-    def wait(self, condition, what, timeout=TIMEOUT):
-        """Waits until condition(screen rows) holds; returns the screen."""
-        def check():
-            rows = self.screen()
-            return rows if condition(rows) else None
-        return wait_until(check, what, timeout, self.dump)
-
-    def wait_text(self, text, timeout=TIMEOUT):
-        return self.wait(lambda rows: any(text in r for r in rows), repr(text) + " on screen",
-                         timeout)
-
-    def exit_code(self):
-        """Waits for the command to end and returns its exit code."""
-        path = self.file("rc")
-        wait_until(lambda: os.path.exists(path), "the program to end", describe=self.dump)
-        with open(path) as rc:
-            return int(rc.read())
-
-    def stty(self):
-        with open(self.file("stty-before")) as before, open(self.file("stty-after")) as after:
-            return before.read(), after.read()
-
-    def kill(self):
-        """Ends the tmux server and whatever still runs in the pane."""
-        if not self.started:
-            return
-        self.tmux("kill-server", check=False)
-        self.started = False
-        if self.pane_pid:
-            pid = self.pane_pid
-            try:
-                wait_until(lambda: not alive(pid), "the pane's command to end", timeout=10)
-            except AssertionError:
-                try:
-                    os.killpg(pid, signal.SIGKILL)
-                except OSError:
-                    pass
-
-
 def prompt(number):
     return "[vx %d]" % number
-
-
-def last_line(rows):
-    for row in reversed(rows):
-        if row:
-            return row
-    return ""
-
-
-# What must never show on a screen drawn from a host: C1 units, control
-# pictures (a control character stored as text), and the telnet DM byte 0xF2
-# taken as Latin-1 text.
-STRAY = re.compile("[\ufffd\u2400-\u2421\u00f2]")
 
 
 class Session:
@@ -488,13 +211,7 @@ class Session:
         settings as they were before."""
         self.pane.type("exit")
         self.pane.keys("Enter")
-        self.pane.wait_text("Connection lost...")
-        test.assertFalse(os.path.exists(self.pane.file("rc")),
-                         "the program ended before a key was pressed")
-        self.pane.keys("x")
-        test.assertEqual(self.pane.exit_code(), 0)
-        before, after = self.pane.stty()
-        test.assertEqual(after, before, "terminal settings not restored")
+        assert_ended_by_key(test, self.pane)
 
 
 LONG_FILE = "".join("line %04d of a long file\n" % n for n in range(1, 1001))
@@ -656,8 +373,3 @@ class RealServerChecks:
             rows = s.wait_prompt()
             self.assert_clean(rows)
             s.end(self)
-
-
-def main():
-    import unittest
-    unittest.main(module="__main__", verbosity=2)

@@ -10,27 +10,15 @@ wait returns at once). Every wait is bounded; nothing is timed.
 import os
 import socket
 import subprocess
-import sys
 import tempfile
 import threading
 import unittest
 
-SOURCE = os.environ.get("VORLIX_SOURCE") or os.path.abspath(
-    os.path.join(os.path.dirname(__file__), "..", ".."))
-BUILD = os.environ.get("VORLIX_BUILD") or os.path.join(SOURCE, "build")
-VORLIX = os.path.join(BUILD, "vorlix")
-
-# Bounds for a loaded machine; a test that needs them has failed anyway.
-TIMEOUT = 60
+from harness import (DO, DONT, IAC, SB, SE, TIMEOUT, VORLIX, WILL, WONT, cmd, free_port,
+                     main)
 
 BANNER = b"Vorlix v0.02b\n\n"
 USAGE = b"Usage:\tZidurev HostAddress [port]\n"
-
-IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-
-
-def cmd(*codes):
-    return bytes(codes)
 
 
 class ScriptedHost:
@@ -99,15 +87,6 @@ def run_vorlix(*arguments):
                                  stdout=out, stderr=subprocess.PIPE, timeout=TIMEOUT)
         out.seek(0)
         return process.returncode, out.read(), process.stderr
-
-
-def free_port():
-    """A loopback port with nobody listening on it."""
-    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    probe.bind(("127.0.0.1", 0))
-    port = probe.getsockname()[1]
-    probe.close()
-    return port
 
 
 # inetutils telnetd's opening, in its three bursts, and our exact answers.
@@ -274,4 +253,4 @@ class BadInput(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    main()

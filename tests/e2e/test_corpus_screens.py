@@ -10,22 +10,10 @@ import re
 import subprocess
 import unittest
 
-import realhost
+import harness
 
-REPLAY = os.path.join(realhost.BUILD, "vorlix-replay")
-
-
-def find_corpus():
-    candidates = [os.environ.get("VORLIX_CORPUS", ""),
-                  os.path.join(realhost.SOURCE, "..", "shared", "corpus"),
-                  os.path.join(realhost.SOURCE, "..", "..", "shared", "corpus")]
-    for path in candidates:
-        if path and os.path.isfile(os.path.join(path, "vim.bin")):
-            return os.path.abspath(path)
-    return None
-
-
-CORPUS = find_corpus()
+REPLAY = os.path.join(harness.BUILD, "vorlix-replay")
+CORPUS = harness.find_corpus()
 PROMPT = "tprobe@vm:~$"
 
 
@@ -224,7 +212,7 @@ def row_matches(row, want):
 class CorpusScreens(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
-        realhost.need(REPLAY)
+        harness.need(REPLAY)
 
     def test_screens_at_keys(self):
         for name, key, want in SCREENS:
@@ -244,7 +232,7 @@ class CorpusScreens(unittest.TestCase):
                     self.assertEqual(screen.cursor, want["cursor"], screen.text)
                 if "buffer" in want:
                     self.assertEqual(screen.buffer, want["buffer"], screen.text)
-                self.assertIsNone(realhost.STRAY.search("\n".join(screen.rows)), screen.text)
+                self.assertIsNone(harness.STRAY.search("\n".join(screen.rows)), screen.text)
 
     def test_split_arrival(self):
         names = sorted({name for name, _, _ in SCREENS})

@@ -10,122 +10,14 @@ timed."""
 
 import os
 import signal
-import socket
-import struct
 import subprocess
-import tempfile
 import threading
-import unittest
-import uuid
 
-import realhost
-from realhost import wait_until
+import harness
+from harness import DO, IAC, SB, WILL, wait_until
 
-IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
-CORPUS = os.path.join(realhost.SOURCE, "..", "shared", "corpus")
-if not os.path.isdir(CORPUS):
-    CORPUS = os.path.join(realhost.SOURCE, "..", "..", "shared", "corpus")
-REPLAY = os.path.join(realhost.BUILD, "vorlix-replay")
-
-
-class FaultHost:
-    """A one-connection host the test drives. It reads what the client sends
-    only while reading is on (stop_reading/start_reading), keeps it, and
-    notices the client's close."""
-
-    def __init__(self, receive_buffer=None):
-        self.listener = socket.socket()
-        if receive_buffer:
-            self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(1)
-        self.port = self.listener.getsockname()[1]
-        self.connection = None
-        self.data = b""
-        self.client_closed = False
-        self.lock = threading.Lock()
-        self.reading = threading.Event()
-        self.reading.set()
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
-
-    def _serve(self):
-        self.listener.settimeout(realhost.TIMEOUT)
-        try:
-            connection, _ = self.listener.accept()
-        except OSError:
-            return
-        connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-        self.connection = connection
-        while True:
-            self.reading.wait()
-            try:
-                chunk = connection.recv(65536)
-            except OSError:
-                return
-            if not chunk:
-                self.client_closed = True
-                return
-            with self.lock:
-                self.data += chunk
-
-    def connected(self):
-        return self.connection is not None
-
-    def received(self):
-        with self.lock:
-            return self.data
-
-    def stop_reading(self):
-        self.reading.clear()
-
-    def start_reading(self):
-        self.reading.set()
-
-    def send(self, data):
-        self.connection.sendall(data)
-
-    def reset(self):
-        """Ends the connection with a reset (RST) instead of a close."""
-        self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-        self.connection.close()
-        self.listener.close()
-
-    def close(self):
-        if self.connection:
-            try:
-                self.connection.shutdown(socket.SHUT_WR)
-            except OSError:
-                pass
-        self.listener.close()
-
-    def unread(self):
-        """Bytes that have arrived on the host's socket and wait to be read
-        (its receive queue in /proc/net/tcp)."""
-        local = "0100007F:%04X" % self.port
-        with open("/proc/net/tcp") as table:
-            for line in table.readlines()[1:]:
-                fields = line.split()
-                if fields[1] == local and fields[3] == "01":
-                    return int(fields[4].split(":")[1], 16)
-        return 0
-
-    def client_unsent(self):
-        """Bytes the client's socket holds that the host has not taken (its
-        send queue in /proc/net/tcp)."""
-        remote = "0100007F:%04X" % self.port
-        with open("/proc/net/tcp") as table:
-            for line in table.readlines()[1:]:
-                fields = line.split()
-                if fields[2] == remote and fields[3] == "01":
-                    return int(fields[4].split(":")[0], 16)
-        return 0
-
-    def shut(self):
-        self.reading.set()
-        if self.connection:
-            self.connection.close()
-        self.listener.close()
+CORPUS = harness.find_corpus()
+REPLAY = os.path.join(harness.BUILD, "vorlix-replay")
 
 
 def telnet_escaped(data):
@@ -135,54 +27,11 @@ def telnet_escaped(data):
     return data.replace(b"\xff", b"\xff\xff").replace(b"\xf2", b"\xff\xf2")
 
 
-class Faults(unittest.TestCase):
+class Faults(harness.PaneTest):
 
-    @classmethod
-    def setUpClass(cls):
-        realhost.need(realhost.VORLIX, "/usr/bin/tmux")
-
-    def setUp(self):
-        self.workdir = tempfile.mkdtemp(prefix="vorlix-faults-")
-        self.tag = uuid.uuid4().hex
-        self.host = None
-        self.pane = None
-
-    def tearDown(self):
-        if self.pane:
-            self.pane.kill()
-        if self.host:
-            self.host.shut()
-        realhost.end_tagged(self.tag)
+    workdir_prefix = "vorlix-faults-"
 
     # ---- helpers
-
-    def start(self, receive_buffer=None):
-        if self.pane:
-            self.pane.kill()
-            self.host.shut()
-        self.host = FaultHost(receive_buffer)
-        self.pane = realhost.Pane(self.workdir, self.tag)
-        self.pane.start([realhost.VORLIX, "127.0.0.1", str(self.host.port)])
-        wait_until(self.host.connected, "the connection", describe=self.pane.dump)
-        self.pane.wait_text("Connecting to 127.0.0.1:%d...OK" % self.host.port)
-
-    def show(self, data, text):
-        self.host.send(data)
-        return self.pane.wait_text(text)
-
-    def program_pid(self):
-        def find():
-            result = subprocess.run(["pgrep", "-P", str(self.pane.pane_pid)],
-                                    capture_output=True, text=True)
-            for pid in result.stdout.split():
-                try:
-                    with open("/proc/%s/comm" % pid) as comm:
-                        if comm.read().strip() == "vorlix":
-                            return int(pid)
-                except OSError:
-                    pass
-            return None
-        return wait_until(find, "the program's process")
 
     def process_state(self, pid):
         with open("/proc/%d/stat" % pid) as stat:
@@ -208,32 +57,13 @@ class Faults(unittest.TestCase):
             threading.Event().wait(0.05)
         self.assertGreaterEqual(states.count("S"), 15, "%s: states %s" % (what, "".join(states)))
 
-    def finish(self, lost_text_shown=True):
-        """The host has gone: the client closes its end, shows the end (when
-        the host's last bytes leave the text visible), waits for a key, exits
-        with 0 and leaves the terminal as it found it."""
-        wait_until(lambda: self.host.client_closed, "the client to close its end",
-                   describe=self.pane.dump)
-        if lost_text_shown:
-            self.pane.wait_text("Connection lost...")
-        self.assertFalse(os.path.exists(self.pane.file("rc")),
-                         "the program ended before a key was pressed")
-        self.pane.keys("x")
-        self.assertEqual(self.pane.exit_code(), 0)
-        before, after = self.pane.stty()
-        self.assertEqual(after, before, "terminal settings not restored")
-
     # ---- the tests
 
     def test_host_resets_the_connection(self):
         self.start()
         self.show(b"before the reset\r\n", "before the reset")
         self.host.reset()
-        self.pane.wait_text("Connection lost...")
-        self.pane.keys("x")
-        self.assertEqual(self.pane.exit_code(), 0)
-        before, after = self.pane.stty()
-        self.assertEqual(after, before, "terminal settings not restored")
+        harness.assert_ended_by_key(self, self.pane)
 
     def test_host_closes_in_the_middle_of_a_negotiation(self):
         cuts = [
@@ -276,9 +106,9 @@ class Faults(unittest.TestCase):
                 self.finish(lost_text_shown=shown)
 
     def test_a_whole_screen_one_byte_per_packet(self):
-        path = os.path.join(CORPUS, "vim.bin")
-        if not (os.path.exists(path) and os.access(REPLAY, os.X_OK)):
+        if not (CORPUS and os.access(REPLAY, os.X_OK)):
             self.skipTest("needs the vim recording and vorlix-replay")
+        path = os.path.join(CORPUS, "vim.bin")
         with open(path, "rb") as recording:
             screen = b"\x1b[H\x1b[2J" + recording.read()
         expected = subprocess.run([REPLAY], input=screen, capture_output=True, check=True,
@@ -319,8 +149,8 @@ class Faults(unittest.TestCase):
         self.assertFalse(os.path.exists(self.pane.file("rc")), "the program ended")
         # The host reads again: the whole paste arrives, in order, then the key.
         self.host.start_reading()
-        got = wait_until(lambda: (lambda d: d if len(d) >= len(paste) + 1 else None)(
-            self.host.received()), "the whole paste", describe=self.pane.dump)
+        got = wait_until(lambda: self.host.received_at_least(len(paste) + 1), "the whole paste",
+                         describe=self.pane.dump)
         self.assertEqual(len(got), len(paste) + 1)
         self.assertTrue(got == paste + b"K", "the paste arrived changed or out of order")
         self.host.close()
@@ -352,15 +182,15 @@ class Faults(unittest.TestCase):
         wait_until(lambda: state["sent"] > 1 << 20, "the flood to start")
         self.pane.type("typed keys")
         wait_until(lambda: b"typed keys" in self.host.received(), "the keys at the host",
-                   timeout=realhost.TIMEOUT * 3, describe=self.pane.dump)
-        sender.join(realhost.TIMEOUT * 5)
+                   timeout=harness.TIMEOUT * 3, describe=self.pane.dump)
+        sender.join(harness.TIMEOUT * 5)
         self.assertFalse(sender.is_alive(), "the flood did not end")
         self.assertEqual(self.host.received(), b"typed keys")
         print("keys reached the host after %.1f MB of the flood; the flood was %.1f MB"
               % ((state["sent_when_keys_came"] or state["sent"]) / 1048576.0,
                  state["sent"] / 1048576.0))
         self.assertIsNotNone(state["sent_when_keys_came"], "the keys waited for the end of the flood")
-        self.pane.wait_text("end of the flood", timeout=realhost.TIMEOUT * 3)
+        self.pane.wait_text("end of the flood", timeout=harness.TIMEOUT * 3)
         self.host.close()
         self.finish()
 
@@ -399,4 +229,4 @@ class Faults(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    realhost.main()
+    harness.main()

@@ -8,17 +8,17 @@ import sys
 import tempfile
 import unittest
 
-import realhost
+import harness
 
 
 class Install(unittest.TestCase):
     def test_install(self):
         prefix = tempfile.mkdtemp(prefix="vorlix-install-")
         try:
-            subprocess.run(["cmake", "--install", realhost.BUILD, "--prefix", prefix],
+            subprocess.run(["cmake", "--install", harness.BUILD, "--prefix", prefix],
                            check=True, capture_output=True, timeout=300)
             program = os.path.join(prefix, "bin", "vorlix")
-            if os.path.exists(realhost.VORLIX):
+            if os.path.exists(harness.VORLIX):
                 self.assertTrue(os.access(program, os.X_OK), program)
                 # Without a host it prints the usage line and fails.
                 result = subprocess.run([program], stdin=subprocess.DEVNULL, capture_output=True,

@@ -10,21 +10,21 @@ import subprocess
 import sys
 import unittest
 
-import realhost
+import harness
 
 MB = 1024 * 1024
 CEILING_MB = 16
 TIME = "/usr/bin/time"
-REPLAY = os.path.join(realhost.BUILD, "vorlix-replay")
-GENERATOR = os.path.join(realhost.SOURCE, "scripts", "lib", "hostile_stream.py")
-CORPUS = os.path.join(realhost.SOURCE, "..", "shared", "corpus")
+REPLAY = os.path.join(harness.BUILD, "vorlix-replay")
+GENERATOR = os.path.join(harness.SOURCE, "scripts", "lib", "hostile_stream.py")
+CORPUS = os.path.join(harness.SOURCE, "..", "shared", "corpus")
 if not os.path.isdir(CORPUS):
-    CORPUS = os.path.join(realhost.SOURCE, "..", "..", "shared", "corpus")
+    CORPUS = os.path.join(harness.SOURCE, "..", "..", "shared", "corpus")
 
 
 def sanitized():
     try:
-        with open(os.path.join(realhost.BUILD, "CMakeCache.txt")) as cache:
+        with open(os.path.join(harness.BUILD, "CMakeCache.txt")) as cache:
             text = cache.read()
     except OSError:
         return False
@@ -75,6 +75,6 @@ class MemoryCeiling(unittest.TestCase):
 
 if __name__ == "__main__":
     if not os.access(REPLAY, os.X_OK):
-        realhost.skip(REPLAY + " is not built")
-    realhost.need(TIME)
+        harness.skip(REPLAY + " is not built")
+    harness.need(TIME)
     unittest.main(verbosity=2)

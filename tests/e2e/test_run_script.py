@@ -9,7 +9,7 @@ import shutil
 import tempfile
 import unittest
 
-import realhost
+import harness
 
 
 class RunScript(unittest.TestCase):
@@ -17,10 +17,10 @@ class RunScript(unittest.TestCase):
     def setUpClass(cls):
         # The script builds and runs build/ of the source tree: test it with
         # that build only, never make it build another one.
-        if os.path.realpath(realhost.BUILD) != os.path.realpath(
-                os.path.join(realhost.SOURCE, "build")):
-            realhost.skip("scripts/run uses build/, and this is " + realhost.BUILD)
-        realhost.need(realhost.VORLIX, "/usr/bin/tmux")
+        if os.path.realpath(harness.BUILD) != os.path.realpath(
+                os.path.join(harness.SOURCE, "build")):
+            harness.skip("scripts/run uses build/, and this is " + harness.BUILD)
+        harness.need(harness.VORLIX, "/usr/bin/tmux")
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="vorlix-run-")
@@ -32,38 +32,34 @@ class RunScript(unittest.TestCase):
         self.tag = os.path.basename(self.dir)
 
     def tearDown(self):
-        realhost.end_tagged(self.tag)
+        harness.end_tagged(self.tag)
         shutil.rmtree(self.dir, ignore_errors=True)
 
     def session(self, server):
         env = {"HOME": self.home, "SHELL": "/bin/bash"}
         if server:
             env["VORLIX_LOCAL_SERVER"] = server
-        pane = realhost.Pane(self.dir, self.tag, env=env)
+        pane = harness.Pane(self.dir, self.tag, env=env)
         try:
-            pane.start(["bash", os.path.join(realhost.SOURCE, "scripts", "run")])
-            rows = pane.wait(lambda rows: realhost.last_line(rows) == "[vx 1]", "the prompt")
+            pane.start(["bash", os.path.join(harness.SOURCE, "scripts", "run")])
+            rows = pane.wait(lambda rows: harness.last_line(rows) == "[vx 1]", "the prompt")
             match = next(re.search(r"Connecting to 127\.0\.0\.1:(\d+)\.\.\.OK", r) for r in rows
                          if "Connecting to" in r)
             self.assertIsNotNone(match, "\n".join(rows))
             port = int(match.group(1))
-            self.assertTrue(realhost.listening(port))
+            self.assertTrue(harness.listening(port))
 
             pane.type("echo $TERM $HOME; tput cols; tput lines")
             pane.keys("Enter")
-            rows = pane.wait(lambda rows: realhost.last_line(rows) == "[vx 2]", "the output")
+            rows = pane.wait(lambda rows: harness.last_line(rows) == "[vx 2]", "the output")
             at = rows.index("[vx 1] echo $TERM $HOME; tput cols; tput lines")
             self.assertEqual(rows[at + 1:at + 4], ["xterm " + self.home, "80", "25"])
 
             pane.type("exit")
             pane.keys("Enter")
-            pane.wait_text("Connection lost...")
-            pane.keys("q")
-            self.assertEqual(pane.exit_code(), 0)
-            before, after = pane.stty()
-            self.assertEqual(after, before)
+            harness.assert_ended_by_key(self, pane, key="q")
             # The script stopped its server on its way out.
-            self.assertFalse(realhost.listening(port))
+            self.assertFalse(harness.listening(port))
         finally:
             pane.kill()
 

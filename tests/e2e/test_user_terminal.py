@@ -8,68 +8,9 @@ size change must behave, and the terminal settings must be as before."""
 import os
 import re
 import signal
-import socket
-import subprocess
-import tempfile
-import threading
-import time
-import unittest
-import uuid
 
-import realhost
-from realhost import wait_until
-
-
-class ScriptedHost:
-    """A one-connection host on 127.0.0.1 the test drives: it sends what the
-    test says and keeps every byte it receives."""
-
-    def __init__(self):
-        self.listener = socket.socket()
-        self.listener.bind(("127.0.0.1", 0))
-        self.listener.listen(1)
-        self.port = self.listener.getsockname()[1]
-        self.connection = None
-        self.data = b""
-        self.lock = threading.Lock()
-        self.thread = threading.Thread(target=self._serve, daemon=True)
-        self.thread.start()
-
-    def _serve(self):
-        self.listener.settimeout(realhost.TIMEOUT)
-        try:
-            connection, _ = self.listener.accept()
-        except OSError:
-            return
-        self.connection = connection
-        while True:
-            try:
-                chunk = connection.recv(4096)
-            except OSError:
-                return
-            if not chunk:
-                return
-            with self.lock:
-                self.data += chunk
-
-    def connected(self):
-        return self.connection is not None
-
-    def received(self):
-        with self.lock:
-            return self.data
-
-    def send(self, data):
-        self.connection.sendall(data)
-
-    def close(self):
-        if self.connection:
-            try:
-                self.connection.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            self.connection.close()
-        self.listener.close()
+import harness
+from harness import wait_until
 
 
 # tmux key names and the bytes the host must receive for them, in normal
@@ -111,34 +52,11 @@ APPLICATION_KEYS = [
 ]
 
 
-class UserTerminal(unittest.TestCase):
+class UserTerminal(harness.PaneTest):
 
-    @classmethod
-    def setUpClass(cls):
-        realhost.need(realhost.VORLIX, "/usr/bin/tmux")
-
-    def setUp(self):
-        self.workdir = tempfile.mkdtemp(prefix="vorlix-tty-")
-        self.tag = uuid.uuid4().hex
-        self.host = ScriptedHost()
-        self.pane = realhost.Pane(self.workdir, self.tag)
-
-    def tearDown(self):
-        self.pane.kill()
-        self.host.close()
-        realhost.end_tagged(self.tag)
+    workdir_prefix = "vorlix-tty-"
 
     # ---- helpers
-
-    def start(self, argv=None):
-        self.pane.start(argv or [realhost.VORLIX, "127.0.0.1", str(self.host.port)])
-        wait_until(self.host.connected, "the connection", describe=self.pane.dump)
-        self.pane.wait_text("Connecting to 127.0.0.1:%d...OK" % self.host.port)
-
-    def show(self, data, text):
-        """The host sends data; waits until text is on the screen."""
-        self.host.send(data)
-        return self.pane.wait_text(text)
 
     def press(self, keys, expected, literal=False):
         """Presses keys and checks the host receives exactly expected."""
@@ -147,20 +65,9 @@ class UserTerminal(unittest.TestCase):
             self.pane.type(keys)
         else:
             self.pane.keys(*keys)
-        got = wait_until(lambda: (lambda d: d if len(d) >= len(expected) else None)(
-            self.host.received()[before:]), "the bytes of %r" % (keys,), describe=self.pane.dump)
+        got = wait_until(lambda: self.host.received_at_least(len(expected), since=before),
+                         "the bytes of %r" % (keys,), describe=self.pane.dump)
         self.assertEqual(got, expected, "keys %r" % (keys,))
-
-    def program_pid(self):
-        def find():
-            result = subprocess.run(["pgrep", "-P", str(self.pane.pane_pid)],
-                                    capture_output=True, text=True)
-            for pid in result.stdout.split():
-                with open("/proc/%s/comm" % pid) as comm:
-                    if comm.read().strip() == "vorlix":
-                        return int(pid)
-            return None
-        return wait_until(find, "the program's process")
 
     def history(self):
         rows = self.pane.tmux("capture-pane", "-p", "-t", "e2e", "-S", "-", "-E", "-1")
@@ -170,15 +77,10 @@ class UserTerminal(unittest.TestCase):
         return self.pane.tmux("display-message", "-p", "-t", "e2e", "#{pane_title}").strip()
 
     def end_and_check_restored(self):
+        """The host closes; the last screen stays while the program waits
+        for its key (see finish)."""
         self.host.close()
-        self.pane.wait_text("Connection lost...")
-        self.assertFalse(os.path.exists(self.pane.file("rc")),
-                         "the program ended before a key was pressed")
-        # The last screen stays while the program waits for its key.
-        self.pane.keys("x")
-        self.assertEqual(self.pane.exit_code(), 0)
-        before, after = self.pane.stty()
-        self.assertEqual(after, before, "terminal settings not restored")
+        self.finish()
 
     # ---- the tests
 
@@ -205,8 +107,8 @@ class UserTerminal(unittest.TestCase):
         before = len(self.host.received())
         self.pane.tmux("paste-buffer", "-p", "-r", "-b", "vx", "-t", "e2e")
         expected = b"pasted line\nsecond\tpart"
-        got = wait_until(lambda: (lambda d: d if len(d) >= len(expected) else None)(
-            self.host.received()[before:]), "the pasted text", describe=self.pane.dump)
+        got = wait_until(lambda: self.host.received_at_least(len(expected), since=before),
+                         "the pasted text", describe=self.pane.dump)
         self.assertEqual(got, expected)
 
         # A SIGINT from outside is the Ctrl+C event: 0x03 to the host, promptly.
@@ -281,19 +183,13 @@ class UserTerminal(unittest.TestCase):
     def test_signals_restore_the_terminal(self):
         for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGQUIT):
             with self.subTest(signal=number):
-                if number != signal.SIGTERM:
-                    self.pane.kill()
-                    self.host.close()
-                    self.host = ScriptedHost()
-                    self.pane = realhost.Pane(self.workdir, self.tag)
-                command = "ulimit -c 0; exec '%s' 127.0.0.1 %d" % (realhost.VORLIX, self.host.port)
-                self.start(["sh", "-c", command])
+                self.start(lambda port: ["sh", "-c", "ulimit -c 0; exec '%s' 127.0.0.1 %d"
+                                         % (harness.VORLIX, port)])
                 self.show(b"\x1b[?25l\x1b[44mblue\r\n", "blue")
                 os.kill(self.program_pid(), number)
                 self.assertEqual(self.pane.exit_code(), 128 + number)
-                before, after = self.pane.stty()
-                self.assertEqual(after, before, "terminal settings not restored")
+                harness.assert_settings_restored(self, self.pane)
 
 
 if __name__ == "__main__":
-    realhost.main()
+    harness.main()

@@ -390,8 +390,12 @@ class LoopbackHost:
         self.connection.sendall(data)
 
     def reset(self):
-        """Ends the connection with a reset (RST) instead of a close."""
+        """Ends the connection with a reset (RST) instead of a close. The
+        socket goes only when no thread is in a call on it, so the reading
+        thread is woken first (shutting the reading side sends nothing)."""
         self.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+        self.connection.shutdown(socket.SHUT_RD)
+        self.thread.join(TIMEOUT)
         self.connection.close()
         self.listener.close()
 

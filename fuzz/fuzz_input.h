@@ -5,8 +5,20 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 
 namespace fuzz {
+
+// An invariant of the code under test: when it breaks, the run ends as a
+// crash would, so the fuzzer keeps the input.
+inline void check(bool condition, const char* what)
+{
+    if (!condition) {
+        std::fprintf(stderr, "invariant broken: %s\n", what);
+        std::abort();
+    }
+}
 
 class t_input
 {
@@ -63,6 +75,13 @@ public:
         default:
             return 1 + (r >> 8) % 8192;
         }
+    }
+
+    // The next length, cut to what is left.
+    std::size_t length(std::size_t left)
+    {
+        std::size_t wanted = length();
+        return wanted < left ? wanted : left;
     }
 
 private:

@@ -12,8 +12,6 @@
 // what goes to the user's terminal is UTF-8 with no control byte of the
 // host's in it (a title cannot smuggle an escape sequence out).
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "console/stdio_console.h"
@@ -67,14 +65,6 @@ public:
     }
 };
 
-void check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
-
 #ifdef VORLIX_HAVE_FRAME_WRITER
 // What the frame writer sends to the user's terminal: UTF-8, and no control
 // byte but the ones the writer itself uses. Every OSC (the title) ends at
@@ -87,13 +77,13 @@ void check_terminal_bytes(const std::string& out)
         uint8_t b = static_cast<uint8_t>(out[i]);
         if (b < 0x80) {
             if (in_title) {
-                check(b == 0x07 || (b >= 0x20 && b != 0x7F), "control byte inside a title");
+                fuzz::check(b == 0x07 || (b >= 0x20 && b != 0x7F), "control byte inside a title");
                 if (b == 0x07)
                     in_title = false;
             } else {
-                check(b >= 0x20 || b == 0x07 || b == 0x08 || b == 0x0A || b == 0x0D || b == 0x1B,
+                fuzz::check(b >= 0x20 || b == 0x07 || b == 0x08 || b == 0x0A || b == 0x0D || b == 0x1B,
                       "raw control byte sent to the terminal");
-                check(b != 0x7F, "DEL sent to the terminal");
+                fuzz::check(b != 0x7F, "DEL sent to the terminal");
                 if (b == 0x1B && i + 1 < out.size() && out[i + 1] == ']')
                     in_title = true;
             }
@@ -101,18 +91,18 @@ void check_terminal_bytes(const std::string& out)
             continue;
         }
         int length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
-        check(length != 0 && b < 0xF5, "invalid UTF-8 lead byte");
-        check(i + static_cast<std::size_t>(length) <= out.size(), "UTF-8 cut short");
+        fuzz::check(length != 0 && b < 0xF5, "invalid UTF-8 lead byte");
+        fuzz::check(i + static_cast<std::size_t>(length) <= out.size(), "UTF-8 cut short");
         uint32_t code = b & (0x7F >> length);
         for (int k = 1; k < length; ++k) {
             uint8_t c = static_cast<uint8_t>(out[i + static_cast<std::size_t>(k)]);
-            check((c & 0xC0) == 0x80, "invalid UTF-8 continuation");
+            fuzz::check((c & 0xC0) == 0x80, "invalid UTF-8 continuation");
             code = code << 6 | (c & 0x3F);
         }
-        check(!(code >= 0x80 && code <= 0x9F), "C1 control sent to the terminal");
+        fuzz::check(!(code >= 0x80 && code <= 0x9F), "C1 control sent to the terminal");
         i += static_cast<std::size_t>(length);
     }
-    check(!in_title, "title left open");
+    fuzz::check(!in_title, "title left open");
 }
 
 platform::posix::t_frame_writer* writer = nullptr;
@@ -121,9 +111,9 @@ std::string drawn;
 
 void draw_frame(const platform::posix::t_frame& frame)
 {
-    check(frame.columns >= 1 && frame.rows >= 1, "empty frame");
-    check(frame.cursor_x >= 0 && frame.cursor_x < frame.columns, "cursor column off the screen");
-    check(frame.cursor_y >= 0 && frame.cursor_y < frame.rows, "cursor row off the screen");
+    fuzz::check(frame.columns >= 1 && frame.rows >= 1, "empty frame");
+    fuzz::check(frame.cursor_x >= 0 && frame.cursor_x < frame.columns, "cursor column off the screen");
+    fuzz::check(frame.cursor_y >= 0 && frame.cursor_y < frame.rows, "cursor row off the screen");
 #ifdef VORLIX_HAVE_FRAME_WRITER
     drawn.clear();
     writer->draw(frame, drawn);
@@ -156,9 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         const uint8_t* next = input.rest();
         const uint8_t* end = next + input.rest_size();
         while (next != end) {
-            std::size_t length = chunker.length();
-            if (length > static_cast<std::size_t>(end - next))
-                length = static_cast<std::size_t>(end - next);
+            std::size_t length = chunker.length(static_cast<std::size_t>(end - next));
             host.next = next;
             host.arrival_end = next + length;
             // One arrival, as the loop serves it: every byte, then a flush.
@@ -169,10 +157,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             }
             console.flush();
             next += length;
-            check(terminal.seq_text.size() <= t_terminal::max_seq_text, "seq_text past its bound");
-            check(console.saved_cursors.size() <= t_console::max_saved_cursors,
+            fuzz::check(terminal.seq_text.size() <= t_terminal::max_seq_text, "seq_text past its bound");
+            fuzz::check(console.saved_cursors.size() <= t_console::max_saved_cursors,
                   "saved_cursors past its bound");
-            check(terminal.output_queue.empty(), "host bytes queued a reply for the host");
+            fuzz::check(terminal.output_queue.empty(), "host bytes queued a reply for the host");
             if ((chunker.next() & 63) == 0)
                 platform::posix::emulated_console::resize(1 + static_cast<int>(chunker.next() % 300),
                                                           1 + static_cast<int>(chunker.next() % 100));

@@ -12,23 +12,14 @@
 #include <netinet/in.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/resolve.h"
+#include "fuzz/fuzz_input.h"
 
 namespace {
-
-void check(bool condition, const char* what)
-{
-    if (!condition) {
-        std::fprintf(stderr, "invariant broken: %s\n", what);
-        std::abort();
-    }
-}
 
 // True when getaddrinfo takes the text as a numeric IPv4 address and does
 // no lookup: inet_aton accepts it and nothing follows the address (inet_aton
@@ -78,9 +69,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     // Either left as it was, or an IPv4 address in the layout the socket takes.
     if (std::memcmp(&address, &untouched, sizeof address) != 0) {
         uint16_t family = static_cast<uint16_t>(address.bytes[0] | (address.bytes[1] << 8));
-        check(family == AF_INET, "resolved to a family other than IPv4");
+        fuzz::check(family == AF_INET, "resolved to a family other than IPv4");
         for (int i = 8; i < 16; ++i)
-            check(address.bytes[i] == 0, "padding of the address not zero");
+            fuzz::check(address.bytes[i] == 0, "padding of the address not zero");
     }
     return 0;
 }

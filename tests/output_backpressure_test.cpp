@@ -16,13 +16,14 @@
 #include "console/console.h"
 #include "io/socket_stream.h"
 #include "support/loopback.h"
+#include "support/null_console.h"
 #include "telnet/telnet.h"
 #include "terminal/terminal.h"
 
 namespace {
 
 // A console that draws nothing and counts the bytes written to it.
-class t_counting_console : public t_console
+class t_counting_console : public test_support::t_null_console
 {
 public:
     std::atomic<std::size_t> printed{0};
@@ -32,22 +33,6 @@ public:
         ++printed;
         return 1;
     }
-    void show_cursor(bool) override {}
-    bool poll_input() override { return true; }
-    void set_bold(bool) override {}
-    void set_reverse(bool) override {}
-    void set_default_foreground() override {}
-    void set_default_background() override {}
-    void set_cursor(const t_point&) override {}
-    void move_cursor(int, int) override {}
-    void scroll_rect(const t_rect&, int, int) override {}
-    void erase_right(int) override {}
-    void erase_left() override {}
-    void erase_line() override {}
-    void repeat_fill(int) override {}
-    void insert_chars(uint8_t, int) override {}
-    void set_wrap(bool) override {}
-    void set_charset(int) override {}
 };
 
 // A small send buffer on our side, so that what fits "at once" is a few
@@ -66,6 +51,15 @@ int unread_by_host(test_support::t_connection& connection)
     return queued;
 }
 
+// Waits (ten seconds at most) until our side has written bytes the host
+// has not read; true once it has.
+bool wait_for_unread_bytes(test_support::t_connection& connection)
+{
+    for (int i = 0; i < 2000 && unread_by_host(connection) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    return unread_by_host(connection) > 0;
+}
+
 std::string paste_text(std::size_t size)
 {
     std::string text;
@@ -75,16 +69,24 @@ std::string paste_text(std::size_t size)
     return text;
 }
 
-TEST(OutputBackpressure, APasteLargerThanTheConnectionTakesGoesOutWhole)
+// The telnet loop over a loopback connection, on a console that counts what
+// is shown; the test drives the host's end.
+class OutputBackpressure : public ::testing::Test
 {
+protected:
+    void SetUp() override { ASSERT_GE(connection.host, 0); }
+
     test_support::t_connection connection;
-    ASSERT_GE(connection.host, 0);
-    shrink_buffers(connection);
-    io::t_socket_input_stream input(&connection.record);
-    io::t_socket_output_stream output(&connection.record);
+    io::t_socket_input_stream input{&connection.record};
+    io::t_socket_output_stream output{&connection.record};
     t_counting_console console;
-    t_terminal terminal(&console);
-    t_telnet telnet(&input, &output, &terminal);
+    t_terminal terminal{&console};
+    t_telnet telnet{&input, &output, &terminal};
+};
+
+TEST_F(OutputBackpressure, APasteLargerThanTheConnectionTakesGoesOutWhole)
+{
+    shrink_buffers(connection);
 
     // Four megabytes pasted and a key repeated 65535 times: far more than
     // the connection holds while the host does not read.
@@ -99,9 +101,7 @@ TEST(OutputBackpressure, APasteLargerThanTheConnectionTakesGoesOutWhole)
     bool stalled = false;
     std::thread host([&] {
         // The host reads nothing until our side has filled what it can.
-        for (int i = 0; i < 2000 && unread_by_host(connection) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        stalled = unread_by_host(connection) > 0;
+        stalled = wait_for_unread_bytes(connection);
         received = test_support::receive_exactly(connection.host, expected.size());
         ::shutdown(connection.host, SHUT_RDWR);
     });
@@ -114,16 +114,9 @@ TEST(OutputBackpressure, APasteLargerThanTheConnectionTakesGoesOutWhole)
     EXPECT_TRUE(telnet.unsent.empty());
 }
 
-TEST(OutputBackpressure, RepliesWaitBehindHeldBytesAndGoOutWhole)
+TEST_F(OutputBackpressure, RepliesWaitBehindHeldBytesAndGoOutWhole)
 {
-    test_support::t_connection connection;
-    ASSERT_GE(connection.host, 0);
     shrink_buffers(connection);
-    io::t_socket_input_stream input(&connection.record);
-    io::t_socket_output_stream output(&connection.record);
-    t_counting_console console;
-    t_terminal terminal(&console);
-    t_telnet telnet(&input, &output, &terminal);
 
     const std::string paste = paste_text(1 << 20);
     terminal.queue_text(paste);
@@ -131,8 +124,7 @@ TEST(OutputBackpressure, RepliesWaitBehindHeldBytesAndGoOutWhole)
 
     std::string received;
     std::thread host([&] {
-        for (int i = 0; i < 2000 && unread_by_host(connection) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        wait_for_unread_bytes(connection);
         // While the client cannot send, the host asks for the terminal type.
         test_support::send_all(connection.host, "\xff\xfd\x18");
         received = test_support::receive_exactly(connection.host, paste.size() + 1 + 3);
@@ -150,18 +142,11 @@ TEST(OutputBackpressure, RepliesWaitBehindHeldBytesAndGoOutWhole)
     EXPECT_TRUE(rest == paste + "x") << "the bytes arrived changed or out of order";
 }
 
-TEST(OutputBackpressure, AHostThatLeavesItsRepliesUnreadEndsTheSession)
+TEST_F(OutputBackpressure, AHostThatLeavesItsRepliesUnreadEndsTheSession)
 {
     // The host never reads and keeps asking: the replies held for it stop
     // at their bound and the session ends, as a failed write ends it.
-    test_support::t_connection connection;
-    ASSERT_GE(connection.host, 0);
     shrink_buffers(connection);
-    io::t_socket_input_stream input(&connection.record);
-    io::t_socket_output_stream output(&connection.record);
-    t_counting_console console;
-    t_terminal terminal(&console);
-    t_telnet telnet(&input, &output, &terminal);
 
     terminal.queue_text(paste_text(4 << 20));
     terminal.translate_key(0, 'x', 1);
@@ -169,8 +154,7 @@ TEST(OutputBackpressure, AHostThatLeavesItsRepliesUnreadEndsTheSession)
     for (std::size_t i = 0; i < 2 * t_telnet::max_unsent / 3; ++i)
         requests += "\xff\xfd\x18";
     std::thread host([&] {
-        for (int i = 0; i < 2000 && unread_by_host(connection) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        wait_for_unread_bytes(connection);
         test_support::send_all(connection.host, requests);
     });
     telnet.run();
@@ -181,19 +165,11 @@ TEST(OutputBackpressure, AHostThatLeavesItsRepliesUnreadEndsTheSession)
     EXPECT_TRUE(terminal.stop_requested);
 }
 
-TEST(OutputBackpressure, KeysGoOutBetweenArrivalsOfAFlood)
+TEST_F(OutputBackpressure, KeysGoOutBetweenArrivalsOfAFlood)
 {
     // The host has four megabytes on their way before the loop starts, and
     // a key is waiting: the loop takes an arrival and then sends the key,
     // long before it has read the whole flood.
-    test_support::t_connection connection;
-    ASSERT_GE(connection.host, 0);
-    io::t_socket_input_stream input(&connection.record);
-    io::t_socket_output_stream output(&connection.record);
-    t_counting_console console;
-    t_terminal terminal(&console);
-    t_telnet telnet(&input, &output, &terminal);
-
     const std::size_t flood = 4 << 20;
     int size = 8 << 20;
     ::setsockopt(connection.host, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
@@ -218,13 +194,9 @@ TEST(OutputBackpressure, KeysGoOutBetweenArrivalsOfAFlood)
     EXPECT_EQ(console.printed, flood + std::string("Connection lost...").size());
 }
 
-TEST(OutputBackpressure, AFullSocketTakesNothingAndTheConnectionGoesOn)
+TEST_F(OutputBackpressure, AFullSocketTakesNothingAndTheConnectionGoesOn)
 {
-    test_support::t_connection connection;
-    ASSERT_GE(connection.host, 0);
     shrink_buffers(connection);
-    io::t_socket_input_stream input(&connection.record);
-    io::t_socket_output_stream output(&connection.record);
     input.get_event();   // non-blocking, as the loop makes it
 
     std::string block(65536, 'p');

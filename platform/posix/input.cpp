@@ -85,6 +85,15 @@ void read_keyboard()
     decoder.finish();
 }
 
+// Input taken off standard input but not yet handed out leaves nothing for
+// the wait to see there: the wake-up stands in for it, so the next wait
+// returns at once and the loop polls again.
+void wake_for_held_input()
+{
+    if (!decoder.records.empty() || decoder.holds_partial())
+        wake_console_input();
+}
+
 void follow_resize()
 {
     if (!resize_pending.exchange(false))
@@ -133,6 +142,8 @@ bool query_cursor_position(int& x, int& y)
         if (left <= 0 || !keyboard_readable(static_cast<int>(left)) || !read_once())
             break;
     }
+    // Keys typed meanwhile were read with the reply.
+    wake_for_held_input();
     if (!decoder.has_cursor_report || decoder.report_row < 1 || decoder.report_column < 1)
         return false;
     x = decoder.report_column - 1;
@@ -175,8 +186,7 @@ bool read_input_records(t_handle input, t_input_record* records, uint32_t capaci
         posix::decoder.records.pop_front();
     }
     // What did not fit waits for the next poll, which the wait must not miss.
-    if (!posix::decoder.records.empty())
-        posix::wake_console_input();
+    posix::wake_for_held_input();
     return true;
 }
 

@@ -53,6 +53,14 @@ t_handle last_handle = invalid_handle;
 t_screen_buffer* last_buffer = nullptr;
 t_frame_sink frame_sink = nullptr;
 
+// With no handle remembered, a look-up of invalid_handle itself must still
+// find nothing: the buffer goes too (it may be gone).
+void forget_last_handle()
+{
+    last_handle = invalid_handle;
+    last_buffer = nullptr;
+}
+
 void start(t_console_state& console, int columns, int rows)
 {
     console = t_console_state{};
@@ -62,7 +70,7 @@ void start(t_console_state& console, int columns, int rows)
         {std::make_unique<t_screen_buffer>(console.columns, console.rows, false), 1});
     console.shown = console.buffers[0].buffer.get();
     std::fill(slots.begin(), slots.end(), nullptr);
-    last_handle = invalid_handle;
+    forget_last_handle();
     if (slots.empty())
         slots.push_back(nullptr);
     slots[0] = console.shown;
@@ -274,7 +282,7 @@ void close_console_handle(t_handle handle)
     if (!buffer || slot == 0)
         return;
     posix::slots[static_cast<std::size_t>(slot)] = nullptr;
-    posix::last_handle = invalid_handle;
+    posix::forget_last_handle();
     if (posix::t_owned_buffer* owned = posix::owner_of(buffer))
         --owned->handles;
     posix::release_if_unused(buffer);

@@ -309,6 +309,12 @@ TEST_F(EmulatedConsole, ScrollMovesCellsInsideTheClip)
     const std::vector<t_row> table = {
         {"whole screen up one", {0, 0, 5, 3}, true, {0, 0, 5, 3}, {0, -1}, true,
          {"ghijkl", "mnopqr", "stuvwx", "......"}},
+        {"whole screen up one, no clip", {0, 0, 5, 3}, false, {}, {0, -1}, true,
+         {"ghijkl", "mnopqr", "stuvwx", "......"}},
+        {"whole screen up one, clip a row short", {0, 0, 5, 3}, true, {0, 0, 5, 2}, {0, -1}, true,
+         {"ghijkl", "mnopqr", "stuvwx", "stuvwx"}},
+        {"whole screen up one, rectangle past the edge", {0, 0, 6, 3}, true, {0, 0, 5, 3}, {0, -1}, true,
+         {"ghijkl", "mnopqr", "stuvwx", "......"}},
         {"region up, clip equal to it", {0, 1, 5, 3}, true, {0, 1, 5, 3}, {0, 0}, true,
          {"abcdef", "mnopqr", "stuvwx", "......"}},
         {"region up, no clip", {0, 1, 5, 3}, false, {}, {0, 0}, true,
@@ -535,6 +541,47 @@ TEST_F(EmulatedConsole, FrameCountsWholeScreenScrollsUp)
     EXPECT_EQ(captured_frame().frame.scrolled_lines, -1);
     platform::present_console();
     EXPECT_EQ(captured_frame().frame.scrolled_lines, 0);
+}
+
+// The line feed at the bottom of the screen scrolls the whole screen one row
+// up, once per line of plain text: what it leaves is what any scroll leaves.
+TEST_F(EmulatedConsole, WholeScreenScrollOfOneRow)
+{
+    t_small_rect all{0, 0, 79, 24};
+    platform::set_cursor_position(out, {0, 23});
+    write(u"top");
+    // A full last row leaves a wrap pending; the scroll drops it.
+    platform::set_cursor_position(out, {0, 24});
+    write(std::u16string(80, u'z'));
+    for (int i = 0; i < 2; ++i)
+        EXPECT_TRUE(platform::scroll_screen_buffer(out, all, i == 0 ? &all : nullptr, {0, -1}, ' ', 0x1E));
+    write(u"!");
+    EXPECT_EQ(shown_row(21), "top");
+    EXPECT_EQ(shown_row(22), std::string(80, 'z'));
+    EXPECT_EQ(shown_row(23), "");
+    EXPECT_EQ(shown_row(24), std::string(79, ' ') + "!");
+    expect_cursor(79, 24);
+    EXPECT_EQ(test_support::shown_attribute(0, 23), 0x1E);
+    EXPECT_EQ(test_support::shown_attribute(0, 22), 0x07);
+    platform::present_console();
+    EXPECT_EQ(captured_frame().frame.scrolled_lines, 2);
+    EXPECT_EQ(captured_frame().written[23 * 80 + 40], 1);
+    EXPECT_EQ(captured_frame().written[20 * 80 + 40], 0);
+
+    // After another kind of scroll the count stays meaningless.
+    t_small_rect region{0, 5, 79, 10};
+    platform::scroll_screen_buffer(out, region, &region, {0, 4}, ' ', 0x07);
+    platform::scroll_screen_buffer(out, all, &all, {0, -1}, ' ', 0x07);
+    platform::present_console();
+    EXPECT_EQ(captured_frame().frame.scrolled_lines, -1);
+
+    // A screen of one row: the row is blanked.
+    emulated::reset(4, 1);
+    out = platform::std_output_handle();
+    write(u"abcd");
+    t_small_rect line{0, 0, 3, 0};
+    EXPECT_TRUE(platform::scroll_screen_buffer(out, line, &line, {0, -1}, '.', 0x07));
+    EXPECT_EQ(shown_row(0), "....");
 }
 
 TEST_F(EmulatedConsole, FrameOfAnotherBuffer)

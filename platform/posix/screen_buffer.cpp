@@ -145,6 +145,24 @@ t_screen_buffer::t_box t_screen_buffer::cut(const t_small_rect& rect) const
 bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect* clip,
                              t_coord destination, t_cell fill)
 {
+    // A line feed at the bottom of the whole screen, once per line of plain
+    // text: the screen as scroll and clip, one row up. The row map turns by
+    // one and the new bottom row takes the fill; the same as the general
+    // case below, without its boxes.
+    if (destination.x == 0 && destination.y == -1 && is_whole(scroll_area)
+        && (!clip || is_whole(*clip)))
+    {
+        pending_wrap = false;
+        if (scrolled_lines >= 0)
+            ++scrolled_lines;
+        std::size_t* map = row_map.data();
+        std::size_t top_row = map[0];
+        for (int y = 1; y < row_count; ++y)
+            map[y - 1] = map[y];
+        map[row_count - 1] = top_row;
+        blank_row(row_count - 1, fill);
+        return true;
+    }
     t_box source = cut(scroll_area);
     if (source.empty())
         return false;
@@ -185,14 +203,15 @@ bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect
 void t_screen_buffer::blank_row(int y, t_cell fill)
 {
     std::size_t start = index(0, y);
-    // Field by field, so that the compiler fills many cells per store.
+    // A cell as one 32-bit pattern, so that the compiler fills many cells
+    // per store.
+    static_assert(sizeof(t_cell) == sizeof(uint32_t));
+    uint32_t pattern;
+    std::memcpy(&pattern, &fill, sizeof pattern);
     std::size_t count = static_cast<std::size_t>(column_count);
-    t_cell* row = cells.data() + start;
+    auto* row = reinterpret_cast<unsigned char*>(cells.data() + start);
     for (std::size_t x = 0; x < count; ++x)
-    {
-        row[x].unit = fill.unit;
-        row[x].attribute = fill.attribute;
-    }
+        std::memcpy(row + x * sizeof pattern, &pattern, sizeof pattern);
     std::memset(written.data() + start, 1, count);
 }
 

@@ -88,6 +88,11 @@ private:
     }
     t_box whole() const { return {0, 0, column_count - 1, row_count - 1}; }
     t_box cut(const t_small_rect& rect) const;
+    bool is_whole(const t_small_rect& rect) const
+    {
+        return rect.left == 0 && rect.top == 0 && rect.right == column_count - 1
+               && rect.bottom == row_count - 1;
+    }
     // write() for controls and for a unit that first wraps.
     void write_slowly(char16_t unit);
     void blank_row(int y, t_cell fill);

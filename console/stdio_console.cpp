@@ -236,19 +236,20 @@ void t_stdio_console::set_cursor(const t_point& position)
     platform::set_cursor_position(console(), {low_16_bits(position.x), low_16_bits(position.y)});
 }
 
+t_stdio_console::t_place t_stdio_console::place()
+{
+    // As get_cursor and get_size: both 0, 0 when the console cannot say.
+    platform::t_screen_buffer_info info;
+    if (!platform::get_screen_buffer_info(console(), info))
+        return {{0, 0}, {0, 0}};
+    return {{info.cursor.x, info.cursor.y}, {info.window.right + 1, info.window.bottom + 1}};
+}
+
 void t_stdio_console::move_cursor(int dx, int dy)
 {
     // One look at the buffer for both the position and the size: CR and LF
     // come here once per line.
-    // (As get_cursor and get_size: both 0, 0 when the console cannot say.)
-    platform::t_screen_buffer_info info;
-    t_point at{0, 0};
-    t_point size{0, 0};
-    if (platform::get_screen_buffer_info(console(), info))
-    {
-        at = {info.cursor.x, info.cursor.y};
-        size = {info.window.right + 1, info.window.bottom + 1};
-    }
+    auto [at, size] = place();
     // Wide arithmetic: a host can ask for a move of any int.
     int64_t x = static_cast<int64_t>(at.x) + dx;
     int64_t y = static_cast<int64_t>(at.y) + dy;
@@ -302,16 +303,14 @@ void t_stdio_console::erase_screen()
 
 void t_stdio_console::erase_below()
 {
-    t_point at = get_cursor();
-    t_point size = get_size();
+    auto [at, size] = place();
     int64_t n = static_cast<int64_t>(size.y - at.y) * size.x - at.x;
     blank_run(coord_of(at), run_length(n), true);
 }
 
 void t_stdio_console::erase_right(int count)
 {
-    t_point at = get_cursor();
-    t_point size = get_size();
+    auto [at, size] = place();
     int64_t n = count == -1 ? static_cast<int64_t>(size.x) - at.x : count;
     blank_run(coord_of(at), run_length(n), false);
 }
@@ -325,8 +324,7 @@ void t_stdio_console::erase_left()
 void t_stdio_console::erase_line()
 {
     // The whole cursor row, in the effective attribute.
-    t_point at = get_cursor();
-    t_point size = get_size();
+    auto [at, size] = place();
     blank_run({0, low_16_bits(at.y)}, run_length(size.x), false);
 }
 
@@ -350,8 +348,7 @@ void t_stdio_console::repeat_fill(int count)
 
 void t_stdio_console::insert_chars(uint8_t c, int count)
 {
-    t_point at = get_cursor();
-    t_point size = get_size();
+    auto [at, size] = place();
     scroll_rect({at.x, at.y, size.x - at.x, 1}, count, 0);
     if (c != ' ')
     {

@@ -94,6 +94,13 @@ public:
 private:
     platform::t_handle console() const { return screen_buffers[active_buffer]; }
     void apply();
+    // The cursor and the size from one look at the buffer shown.
+    struct t_place
+    {
+        t_point cursor;
+        t_point size;
+    };
+    t_place place();
     void set_foreground(uint16_t value);
     void set_background(uint16_t value);
     // Fills n cells from start: attribute first, then spaces over the cells

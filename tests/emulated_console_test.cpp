@@ -381,6 +381,32 @@ TEST_F(EmulatedConsole, ManyWholeScreenScrollsKeepRowsInOrder)
     EXPECT_EQ(shown_row(13), "line 9");
     EXPECT_EQ(shown_row(14), "");
     EXPECT_EQ(shown_row(15), "line 0");
+
+    // Whole scrolls after it, more than a screen of them (the screen's first
+    // row passes the last of the buffer's rows and comes round to the
+    // fourth), then a region scroll down over the rows where it came round,
+    // a resize, another whole scroll.
+    for (int i = 0; i < 28; ++i)
+        write(u"\nnew " + std::u16string(1, static_cast<char16_t>('a' + i % 26)));
+    for (int y = 0; y < 25; ++y)
+        EXPECT_EQ(shown_row(y), "new " + std::string(1, static_cast<char>('a' + (3 + y) % 26))) << y;
+    t_small_rect lower{0, 20, 79, 24};
+    platform::scroll_screen_buffer(out, lower, &lower, {0, 22}, ' ', 0x07);
+    EXPECT_EQ(shown_row(19), "new w");
+    EXPECT_EQ(shown_row(20), "");
+    EXPECT_EQ(shown_row(21), "");
+    EXPECT_EQ(shown_row(22), "new x");
+    EXPECT_EQ(shown_row(24), "new z");
+    emulated::resize(80, 26);
+    EXPECT_EQ(shown_row(0), "new d");
+    EXPECT_EQ(shown_row(24), "new z");
+    EXPECT_EQ(shown_row(25), "");
+    platform::set_cursor_position(out, {0, 25});
+    write(u"\nend");
+    EXPECT_EQ(shown_row(0), "new e");
+    EXPECT_EQ(shown_row(23), "new z");
+    EXPECT_EQ(shown_row(24), "");
+    EXPECT_EQ(shown_row(25), "end");
 }
 
 TEST_F(EmulatedConsole, EachBufferKeepsItsOwnCursorAttributeAndMode)

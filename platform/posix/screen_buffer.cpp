@@ -12,16 +12,40 @@ t_screen_buffer::t_screen_buffer(int columns, int rows, bool written_from_start)
       row_count(std::max(rows, 1)),
       new_cells_written(written_from_start),
       cells(static_cast<std::size_t>(column_count) * static_cast<std::size_t>(row_count)),
-      written(cells.size(), written_from_start ? 1 : 0),
-      row_map(static_cast<std::size_t>(row_count))
+      written(cells.size(), written_from_start ? 1 : 0)
 {
     reset_row_map();
 }
 
 void t_screen_buffer::reset_row_map()
 {
-    for (std::size_t y = 0; y < row_map.size(); ++y)
+    auto rows = static_cast<std::size_t>(row_count);
+    row_map.resize(2 * rows);
+    for (std::size_t y = 0; y < rows; ++y)
+    {
         row_map[y] = y * static_cast<std::size_t>(column_count);
+        row_map[y + rows] = row_map[y];
+    }
+    row_top = 0;
+    shown_rows = row_map.data();
+}
+
+void t_screen_buffer::copy_row_map(int top, int bottom)
+{
+    // The rows sit in one or two runs of row_map: before its middle (their
+    // copies after it) and after it (their copies before it).
+    auto rows = static_cast<std::size_t>(row_count);
+    std::size_t first = row_top + static_cast<std::size_t>(top);
+    std::size_t end = row_top + static_cast<std::size_t>(bottom) + 1;
+    std::size_t* map = row_map.data();
+    if (first < rows)
+    {
+        std::size_t stop = std::min(end, rows);
+        std::memcpy(map + first + rows, map + first, (stop - first) * sizeof *map);
+        first = stop;
+    }
+    if (first < end)
+        std::memcpy(map + first - rows, map + first, (end - first) * sizeof *map);
 }
 
 void t_screen_buffer::write_slowly(char16_t unit)
@@ -83,7 +107,7 @@ void t_screen_buffer::line_feed()
         ++cursor.y;
         return;
     }
-    scroll_rows(0, row_count - 1, -1, {u' ', attribute});
+    scroll_screen_up({u' ', attribute});
     if (scrolled_lines >= 0)
         ++scrolled_lines;
 }
@@ -147,20 +171,15 @@ bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect
 {
     // A line feed at the bottom of the whole screen, once per line of plain
     // text: the screen as scroll and clip, one row up. The row map turns by
-    // one and the new bottom row takes the fill; the same as the general
-    // case below, without its boxes.
+    // one (row_top moves on) and the new bottom row takes the fill; the same
+    // as the general case below, without its boxes.
     if (destination.x == 0 && destination.y == -1 && is_whole(scroll_area)
         && (!clip || is_whole(*clip)))
     {
         pending_wrap = false;
         if (scrolled_lines >= 0)
             ++scrolled_lines;
-        std::size_t* map = row_map.data();
-        std::size_t top_row = map[0];
-        for (int y = 1; y < row_count; ++y)
-            map[y - 1] = map[y];
-        map[row_count - 1] = top_row;
-        blank_row(row_count - 1, fill);
+        scroll_screen_up(fill);
         return true;
     }
     t_box source = cut(scroll_area);
@@ -215,6 +234,14 @@ void t_screen_buffer::blank_row(int y, t_cell fill)
     std::memset(written.data() + start, 1, count);
 }
 
+void t_screen_buffer::scroll_screen_up(t_cell fill)
+{
+    // The top row becomes the bottom one.
+    row_top = row_top + 1 == static_cast<std::size_t>(row_count) ? 0 : row_top + 1;
+    shown_rows = row_map.data() + row_top;
+    blank_row(row_count - 1, fill);
+}
+
 void t_screen_buffer::scroll_rows(int top, int bottom, int dy, t_cell fill)
 {
     int height = bottom - top + 1;
@@ -226,17 +253,19 @@ void t_screen_buffer::scroll_rows(int top, int bottom, int dy, t_cell fill)
             blank_row(y, fill);
         return;
     }
-    auto first = row_map.begin() + top;
-    auto last = row_map.begin() + bottom + 1;
+    std::size_t* first = shown_rows + top;
+    std::size_t* last = shown_rows + bottom + 1;
     if (dy < 0)
     {
         std::rotate(first, first - dy, last);
+        copy_row_map(top, bottom);
         for (int y = bottom + dy + 1; y <= bottom; ++y)
             blank_row(y, fill);
     }
     else
     {
         std::rotate(first, last - dy, last);
+        copy_row_map(top, bottom);
         for (int y = top; y < top + dy; ++y)
             blank_row(y, fill);
     }
@@ -308,7 +337,6 @@ void t_screen_buffer::resize(int columns, int rows)
     written = std::move(new_written);
     column_count = columns;
     row_count = rows;
-    row_map.resize(static_cast<std::size_t>(rows));
     reset_row_map();
     cursor.x = std::min(cursor.x, columns - 1);
     cursor.y = std::min(cursor.y, rows - 1);

@@ -20,6 +20,9 @@ public:
     // buffers but the console's own screen, whose untouched cells are left
     // as the user's terminal shows them).
     t_screen_buffer(int columns, int rows, bool written_from_start);
+    // The row map is reached through a pointer into itself.
+    t_screen_buffer(const t_screen_buffer&) = delete;
+    t_screen_buffer& operator=(const t_screen_buffer&) = delete;
 
     int columns() const { return column_count; }
     int rows() const { return row_count; }
@@ -84,7 +87,7 @@ private:
 
     std::size_t index(int x, int y) const
     {
-        return row_map[static_cast<std::size_t>(y)] + static_cast<std::size_t>(x);
+        return shown_rows[y] + static_cast<std::size_t>(x);
     }
     t_box whole() const { return {0, 0, column_count - 1, row_count - 1}; }
     t_box cut(const t_small_rect& rect) const;
@@ -95,8 +98,11 @@ private:
     }
     // write() for controls and for a unit that first wraps.
     void write_slowly(char16_t unit);
-    void blank_row(int y, t_cell fill);
+    // Out of line: inlined, the fill loop is left unvectorised.
+    [[gnu::noinline]] void blank_row(int y, t_cell fill);
     void line_feed();
+    // The whole screen one row up, the new bottom row in the fill.
+    void scroll_screen_up(t_cell fill);
     void scroll_rows(int top, int bottom, int dy, t_cell fill);
     void scroll_cells(const t_box& source, const t_box& clip, int dx, int dy, t_cell fill);
 
@@ -106,9 +112,16 @@ private:
     std::vector<t_cell> cells;         // physical rows of column_count cells
     std::vector<uint8_t> written;      // same layout as cells
     // Row on screen -> index of its first cell in cells (the physical row
-    // times column_count).
+    // times column_count), through shown_rows: the row_count entries from
+    // row_top of row_map, which holds the map twice over (entry i equals
+    // entry i + row_count). A whole-screen scroll of one row up moves
+    // row_top on by one, nothing else.
     std::vector<std::size_t> row_map;
+    std::size_t row_top = 0;
+    std::size_t* shown_rows = nullptr;
     void reset_row_map();
+    // Writes the rows top to bottom of shown_rows into their second copies.
+    void copy_row_map(int top, int bottom);
     struct
     {
         int x = 0;

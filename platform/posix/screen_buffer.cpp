@@ -91,13 +91,7 @@ void t_screen_buffer::write_slowly(char16_t unit)
             line_feed();
         }
     }
-    std::size_t at = index(cursor.x, cursor.y);
-    cells[at] = {unit, attribute};
-    written[at] = 1;
-    if (cursor.x < column_count - 1)
-        ++cursor.x;
-    else if (mode & mode_wrap_at_eol)
-        pending_wrap = true;
+    store(unit);
 }
 
 void t_screen_buffer::line_feed()
@@ -122,7 +116,8 @@ bool t_screen_buffer::set_cursor(int x, int y)
     return true;
 }
 
-uint32_t t_screen_buffer::fill_attribute(uint16_t value, uint32_t count, int x, int y)
+template <typename t_set>
+uint32_t t_screen_buffer::fill_run(uint32_t count, int x, int y, t_set set)
 {
     if (x < 0 || y < 0 || x >= column_count || y >= row_count)
         return 0;
@@ -132,7 +127,7 @@ uint32_t t_screen_buffer::fill_attribute(uint16_t value, uint32_t count, int x, 
         std::size_t row_start = index(0, y);
         for (; x < column_count && done < count; ++x, ++done)
         {
-            cells[row_start + static_cast<std::size_t>(x)].attribute = value;
+            set(cells[row_start + static_cast<std::size_t>(x)]);
             written[row_start + static_cast<std::size_t>(x)] = 1;
         }
         x = 0;
@@ -141,23 +136,14 @@ uint32_t t_screen_buffer::fill_attribute(uint16_t value, uint32_t count, int x, 
     return done;
 }
 
+uint32_t t_screen_buffer::fill_attribute(uint16_t value, uint32_t count, int x, int y)
+{
+    return fill_run(count, x, y, [value](t_cell& cell) { cell.attribute = value; });
+}
+
 uint32_t t_screen_buffer::fill_character(char16_t unit, uint32_t count, int x, int y)
 {
-    if (x < 0 || y < 0 || x >= column_count || y >= row_count)
-        return 0;
-    uint32_t done = 0;
-    while (done < count && y < row_count)
-    {
-        std::size_t row_start = index(0, y);
-        for (; x < column_count && done < count; ++x, ++done)
-        {
-            cells[row_start + static_cast<std::size_t>(x)].unit = unit;
-            written[row_start + static_cast<std::size_t>(x)] = 1;
-        }
-        x = 0;
-        ++y;
-    }
-    return done;
+    return fill_run(count, x, y, [unit](t_cell& cell) { cell.unit = unit; });
 }
 
 t_screen_buffer::t_box t_screen_buffer::cut(const t_small_rect& rect) const

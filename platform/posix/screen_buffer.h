@@ -51,13 +51,7 @@ public:
             write_slowly(unit);
             return;
         }
-        std::size_t at = index(cursor.x, cursor.y);
-        cells[at] = {unit, attribute};
-        written[at] = 1;
-        if (cursor.x < column_count - 1)
-            ++cursor.x;
-        else if (mode & mode_wrap_at_eol)
-            pending_wrap = true;
+        store(unit);
     }
     // Refuses (false, nothing changes) a position outside the buffer.
     bool set_cursor(int x, int y);
@@ -98,6 +92,22 @@ private:
     }
     // write() for controls and for a unit that first wraps.
     void write_slowly(char16_t unit);
+    // Stores a unit at the cursor and advances it, leaving a pending wrap at
+    // the last column when wrap is on.
+    void store(char16_t unit)
+    {
+        std::size_t at = index(cursor.x, cursor.y);
+        cells[at] = {unit, attribute};
+        written[at] = 1;
+        if (cursor.x < column_count - 1)
+            ++cursor.x;
+        else if (mode & mode_wrap_at_eol)
+            pending_wrap = true;
+    }
+    // Applies set to each cell of a run from (x, y), row after row, up to
+    // the buffer's end; the number of cells it reached.
+    template <typename t_set>
+    uint32_t fill_run(uint32_t count, int x, int y, t_set set);
     // Out of line: inlined, the fill loop is left unvectorised.
     [[gnu::noinline]] void blank_row(int y, t_cell fill);
     void line_feed();

@@ -3,7 +3,7 @@
 #pragma once
 
 #if defined(__GNUC__)
-#define VORLIX_PRINTF_FORMAT(format_index, first_argument) \
+#define VORLIX_PRINTF_FORMAT(format_index, first_argument)                                                   \
     __attribute__((format(printf, format_index, first_argument)))
 #else
 #define VORLIX_PRINTF_FORMAT(format_index, first_argument)
@@ -12,7 +12,7 @@
 class t_message_listener
 {
 public:
-    t_message_listener* next = nullptr;  // the following listener; null at the end
+    t_message_listener* next = nullptr; // the following listener; null at the end
 
     virtual ~t_message_listener() = default;
     // One text, NUL-terminated, valid only during the call.

@@ -9,10 +9,10 @@
 //
 // --only runs one engine (vorlix, libvterm, ceiling): for a profiler.
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -36,7 +36,8 @@ struct t_engine
 bool read_file(const char* path, std::string& data)
 {
     std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return false;
+    if (!in)
+        return false;
     data.resize(static_cast<std::size_t>(in.tellg()));
     in.seekg(0);
     return static_cast<bool>(in.read(data.data(), static_cast<std::streamsize>(data.size())));
@@ -52,8 +53,10 @@ double median(std::vector<double> values)
 std::string base_name(const char* path)
 {
     std::string name = path;
-    if (auto slash = name.rfind('/'); slash != std::string::npos) name.erase(0, slash + 1);
-    if (auto dot = name.find('.'); dot != std::string::npos) name.erase(dot);
+    if (auto slash = name.rfind('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (auto dot = name.find('.'); dot != std::string::npos)
+        name.erase(dot);
     return name;
 }
 
@@ -66,30 +69,52 @@ int main(int argc, char** argv)
     std::string only;
     std::vector<const char*> files;
     for (int i = 1; i < argc; ++i) {
-        if (!std::strcmp(argv[i], "--reps") && i + 1 < argc) reps = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--slice") && i + 1 < argc) slice = std::strtoull(argv[++i], nullptr, 10);
-        else if (!std::strcmp(argv[i], "--columns") && i + 1 < argc) columns = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc) rows = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
-        else if (argv[i][0] == '-') { std::fprintf(stderr, "vorlix-bench-core: unknown option %s\n", argv[i]); return 1; }
-        else files.push_back(argv[i]);
+        if (!std::strcmp(argv[i], "--reps") && i + 1 < argc)
+            reps = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--slice") && i + 1 < argc)
+            slice = std::strtoull(argv[++i], nullptr, 10);
+        else if (!std::strcmp(argv[i], "--columns") && i + 1 < argc)
+            columns = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--rows") && i + 1 < argc)
+            rows = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "--only") && i + 1 < argc)
+            only = argv[++i];
+        else if (argv[i][0] == '-') {
+            std::fprintf(stderr, "vorlix-bench-core: unknown option %s\n", argv[i]);
+            return 1;
+        } else
+            files.push_back(argv[i]);
     }
     if (files.empty() || reps < 1 || columns < 1 || rows < 1) {
-        std::fprintf(stderr, "usage: vorlix-bench-core [--reps N] [--slice BYTES] [--columns C] [--rows R] [--only ENGINE] FILE...\n");
+        std::fprintf(stderr, "usage: vorlix-bench-core [--reps N] [--slice BYTES] [--columns C] [--rows R] "
+                             "[--only ENGINE] FILE...\n");
         return 1;
     }
 
     for (const char* path : files) {
         std::string stream;
-        if (!read_file(path, stream)) { std::fprintf(stderr, "vorlix-bench-core: cannot read %s\n", path); return 1; }
-        if (slice && stream.size() > slice) stream.resize(slice);
+        if (!read_file(path, stream)) {
+            std::fprintf(stderr, "vorlix-bench-core: cannot read %s\n", path);
+            return 1;
+        }
+        if (slice && stream.size() > slice)
+            stream.resize(slice);
 
         // Vorlix reads the stream as a telnet host sends it.
         std::string escaped = bench::telnet_escape(stream);
         std::vector<t_engine> engines;
-        engines.push_back({"vorlix", [&](const std::string&) { return bench::run_vorlix(escaped, columns, rows, chunk_size); }, {}});
-        engines.push_back({"libvterm", [&](const std::string& s) { return bench::run_libvterm(s, columns, rows, chunk_size); }, {}});
-        engines.push_back({"ceiling", [&](const std::string& s) { return bench::run_ceiling(s, columns, rows, chunk_size); }, {}});
+        engines.push_back(
+            {"vorlix",
+             [&](const std::string&) { return bench::run_vorlix(escaped, columns, rows, chunk_size); },
+             {}});
+        engines.push_back(
+            {"libvterm",
+             [&](const std::string& s) { return bench::run_libvterm(s, columns, rows, chunk_size); },
+             {}});
+        engines.push_back(
+            {"ceiling",
+             [&](const std::string& s) { return bench::run_ceiling(s, columns, rows, chunk_size); },
+             {}});
 
         if (!only.empty())
             std::erase_if(engines, [&](const t_engine& engine) { return only != engine.name; });
@@ -107,10 +132,11 @@ int main(int argc, char** argv)
         double megabytes = double(stream.size()) / 1e6;
         for (auto& engine : engines) {
             double m = median(engine.seconds);
-            std::printf("core %s %s %.1f MB/s (median of %d, %.0f MB, %.3f s of processor time)\n", base_name(path).c_str(),
-                        engine.name, megabytes / m, reps, megabytes, m);
+            std::printf("core %s %s %.1f MB/s (median of %d, %.0f MB, %.3f s of processor time)\n",
+                        base_name(path).c_str(), engine.name, megabytes / m, reps, megabytes, m);
         }
-        if (keep == 42) std::printf("\n");
+        if (keep == 42)
+            std::printf("\n");
         std::fflush(stdout);
     }
     return 0;

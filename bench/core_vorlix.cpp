@@ -10,7 +10,7 @@
 
 #include "console/stdio_console.h"
 #include "io/socket_stream.h"
-#include "platform/posix/emulated_console.h"
+#include "platform/emulated_console/emulated_console.h"
 #include "telnet/telnet.h"
 #include "terminal/terminal.h"
 
@@ -53,7 +53,7 @@ uint64_t run_vorlix(const std::string& escaped, int columns, int rows, std::size
     {
         t_stdio_console console;
         t_terminal terminal(&console);
-        t_socket connection;  // no socket: every byte comes from the buffer
+        t_socket connection; // no socket: every byte comes from the buffer
         io::t_socket_input_stream host(&connection);
         t_null_stream replies;
         t_telnet telnet(&host, &replies, &terminal);

@@ -41,13 +41,19 @@ struct t_ring_grid
 {
     int columns, rows, top = 0, x = 0, y = 0;
     uint32_t attribute = 0x07u << 16;
-    std::vector<uint32_t> cells;  // code unit | attribute << 16
-    uint32_t* line;               // the cursor's row
+    std::vector<uint32_t> cells; // code unit | attribute << 16
+    uint32_t* line;              // the cursor's row
 
-    t_ring_grid(int c, int r) : columns(c), rows(r), cells(std::size_t(c) * r, 0x20 | 0x07u << 16), line(cells.data()) {}
+    t_ring_grid(int c, int r)
+        : columns(c), rows(r), cells(std::size_t(c) * r, 0x20 | 0x07u << 16), line(cells.data())
+    {}
 
     uint32_t* row(int screen_line) { return &cells[std::size_t((top + screen_line) % rows) * columns]; }
-    void home() { x = y = 0; line = row(0); }
+    void home()
+    {
+        x = y = 0;
+        line = row(0);
+    }
     void line_feed()
     {
         if (y + 1 < rows) {
@@ -55,13 +61,17 @@ struct t_ring_grid
             return;
         }
         uint32_t* blank = row(0);
-        for (int i = 0; i < columns; ++i) blank[i] = 0x20 | attribute;
+        for (int i = 0; i < columns; ++i)
+            blank[i] = 0x20 | attribute;
         top = (top + 1) % rows;
         line = blank;
     }
     void put(uint8_t c)
     {
-        if (x >= columns) { x = 0; line_feed(); }
+        if (x >= columns) {
+            x = 0;
+            line_feed();
+        }
         line[x++] = c | attribute;
     }
 };
@@ -79,30 +89,42 @@ uint64_t run_ceiling(std::string_view stream, int columns, int rows, std::size_t
             auto c = uint8_t(stream[i]);
             switch (state) {
             case ground:
-                if (c >= 0x20) grid.put(c);
-                else if (c == 0x1B) state = escape;
-                else if (c == 0x0A) grid.line_feed();
-                else if (c == 0x0D) grid.x = 0;
-                else if (c == 0x08 && grid.x > 0) --grid.x;
+                if (c >= 0x20)
+                    grid.put(c);
+                else if (c == 0x1B)
+                    state = escape;
+                else if (c == 0x0A)
+                    grid.line_feed();
+                else if (c == 0x0D)
+                    grid.x = 0;
+                else if (c == 0x08 && grid.x > 0)
+                    --grid.x;
                 break;
             case escape:
-                if (c == '[') { state = csi; param = 0; }
-                else state = ground;
+                if (c == '[') {
+                    state = csi;
+                    param = 0;
+                } else
+                    state = ground;
                 break;
             case csi:
-                if (c >= '0' && c <= '9') param = param * 10 + (c - '0');
+                if (c >= '0' && c <= '9')
+                    param = param * 10 + (c - '0');
                 else if (c >= 0x40 && c <= 0x7E) {
-                    if (c == 'm') grid.attribute = uint32_t(param & 0xFF) << 16;
-                    else if (c == 'H') grid.home();
+                    if (c == 'm')
+                        grid.attribute = uint32_t(param & 0xFF) << 16;
+                    else if (c == 'H')
+                        grid.home();
                     state = ground;
-                }
-                else if (c == ';') param = 0;
+                } else if (c == ';')
+                    param = 0;
                 break;
             }
         }
     }
     uint64_t sum = 0;
-    for (uint32_t cell : grid.cells) sum += cell & 0xFFFF;
+    for (uint32_t cell : grid.cells)
+        sum += cell & 0xFFFF;
     return sum;
 }
 

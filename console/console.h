@@ -47,7 +47,11 @@ public:
     virtual void set_title(const char* text) { (void)text; }
     virtual void show_cursor(bool visible) = 0;
     virtual t_point get_size() { return {80, 25}; }
-    virtual int put_char(uint8_t c) { (void)c; return -1; }
+    virtual int put_char(uint8_t c)
+    {
+        (void)c;
+        return -1;
+    }
     virtual bool poll_input() = 0;
     virtual void reset_attributes() {}
     virtual void set_bold(bool on) = 0;

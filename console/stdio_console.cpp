@@ -21,38 +21,38 @@ constexpr std::array<char16_t, 256> make_normal_table()
 // DEC special graphics over 0x5F..0x7E. The entries for 0x62-0x65 and 0x68
 // are the controls themselves (HT, FF, CR, LF), so the console acts on them.
 constexpr char16_t dec_graphics[32] = {
-    0x0020,  // 0x5F blank
-    0x2666,  // 0x60 diamond
-    0x2591,  // 0x61 checkerboard
-    0x0009,  // 0x62 HT
-    0x000C,  // 0x63 FF
-    0x000D,  // 0x64 CR
-    0x000A,  // 0x65 LF
-    0x00B0,  // 0x66 degree
-    0x00B1,  // 0x67 plus-minus
-    0x000A,  // 0x68 NL
-    0x0020,  // 0x69 VT (blank)
-    0x2518,  // 0x6A lower right corner
-    0x2510,  // 0x6B upper right corner
-    0x250C,  // 0x6C upper left corner
-    0x2514,  // 0x6D lower left corner
-    0x253C,  // 0x6E crossing lines
-    0x2500,  // 0x6F scan line 1
-    0x2500,  // 0x70 scan line 3
-    0x2500,  // 0x71 scan line 5 (horizontal line)
-    0x2500,  // 0x72 scan line 7
-    0x2500,  // 0x73 scan line 9
-    0x251C,  // 0x74 left tee
-    0x2524,  // 0x75 right tee
-    0x2534,  // 0x76 bottom tee
-    0x252C,  // 0x77 top tee
-    0x2502,  // 0x78 vertical bar
-    0x2264,  // 0x79 less than or equal
-    0x2265,  // 0x7A greater than or equal
-    0x03A0,  // 0x7B pi
-    0x2260,  // 0x7C not equal
-    0x00A3,  // 0x7D pound sign
-    0x00B7,  // 0x7E centred dot
+    0x0020, // 0x5F blank
+    0x2666, // 0x60 diamond
+    0x2591, // 0x61 checkerboard
+    0x0009, // 0x62 HT
+    0x000C, // 0x63 FF
+    0x000D, // 0x64 CR
+    0x000A, // 0x65 LF
+    0x00B0, // 0x66 degree
+    0x00B1, // 0x67 plus-minus
+    0x000A, // 0x68 NL
+    0x0020, // 0x69 VT (blank)
+    0x2518, // 0x6A lower right corner
+    0x2510, // 0x6B upper right corner
+    0x250C, // 0x6C upper left corner
+    0x2514, // 0x6D lower left corner
+    0x253C, // 0x6E crossing lines
+    0x2500, // 0x6F scan line 1
+    0x2500, // 0x70 scan line 3
+    0x2500, // 0x71 scan line 5 (horizontal line)
+    0x2500, // 0x72 scan line 7
+    0x2500, // 0x73 scan line 9
+    0x251C, // 0x74 left tee
+    0x2524, // 0x75 right tee
+    0x2534, // 0x76 bottom tee
+    0x252C, // 0x77 top tee
+    0x2502, // 0x78 vertical bar
+    0x2264, // 0x79 less than or equal
+    0x2265, // 0x7A greater than or equal
+    0x03A0, // 0x7B pi
+    0x2260, // 0x7C not equal
+    0x00A3, // 0x7D pound sign
+    0x00B7, // 0x7E centred dot
 };
 
 constexpr std::array<char16_t, 256> make_line_drawing_table()
@@ -65,8 +65,8 @@ constexpr std::array<char16_t, 256> make_line_drawing_table()
 
 // The three-bit colour codes of the eight colours, foreground position
 // (the background is the same code shifted left by 4).
-constexpr uint16_t black = 0x0, red = 0x4, green = 0x2, yellow = 0x6, blue = 0x1,
-                   magenta = 0x5, cyan = 0x3, white = 0x7;
+constexpr uint16_t black = 0x0, red = 0x4, green = 0x2, yellow = 0x6, blue = 0x1, magenta = 0x5, cyan = 0x3,
+                   white = 0x7;
 
 int16_t low_16_bits(int64_t value)
 {
@@ -89,8 +89,7 @@ t_stdio_console::t_stdio_console() : char_table(normal_table.data())
     // Still on the "CONOUT$" handle.
     set_wrap(true);
     platform::t_screen_buffer_info info;
-    if (platform::get_screen_buffer_info(stdout_handle, info))
-    {
+    if (platform::get_screen_buffer_info(stdout_handle, info)) {
         default_attribute = info.attribute;
         current_attribute = info.attribute;
     }
@@ -103,8 +102,7 @@ t_stdio_console::t_stdio_console() : char_table(normal_table.data())
 
 t_stdio_console::~t_stdio_console()
 {
-    if (active_buffer != 0)
-    {
+    if (active_buffer != 0) {
         active_buffer = 0;
         platform::set_active_screen_buffer(screen_buffers[0]);
         apply();
@@ -125,8 +123,8 @@ uint16_t t_stdio_console::effective_attribute() const
     if (!reverse)
         return current_attribute;
     // Colours change places; the intensity bits and the high byte stay.
-    return static_cast<uint16_t>((current_attribute & 0xFF88) | ((current_attribute & 0x07) << 4)
-                                 | ((current_attribute & 0x70) >> 4));
+    return static_cast<uint16_t>((current_attribute & 0xFF88) | ((current_attribute & 0x07) << 4) |
+                                 ((current_attribute & 0x70) >> 4));
 }
 
 void t_stdio_console::apply()
@@ -207,28 +205,76 @@ void t_stdio_console::set_default_foreground()
     set_foreground(default_attribute & 0x07);
 }
 
-void t_stdio_console::set_foreground_black() { set_foreground(black); }
-void t_stdio_console::set_foreground_red() { set_foreground(red); }
-void t_stdio_console::set_foreground_green() { set_foreground(green); }
-void t_stdio_console::set_foreground_yellow() { set_foreground(yellow); }
-void t_stdio_console::set_foreground_blue() { set_foreground(blue); }
-void t_stdio_console::set_foreground_magenta() { set_foreground(magenta); }
-void t_stdio_console::set_foreground_cyan() { set_foreground(cyan); }
-void t_stdio_console::set_foreground_white() { set_foreground(white); }
+void t_stdio_console::set_foreground_black()
+{
+    set_foreground(black);
+}
+void t_stdio_console::set_foreground_red()
+{
+    set_foreground(red);
+}
+void t_stdio_console::set_foreground_green()
+{
+    set_foreground(green);
+}
+void t_stdio_console::set_foreground_yellow()
+{
+    set_foreground(yellow);
+}
+void t_stdio_console::set_foreground_blue()
+{
+    set_foreground(blue);
+}
+void t_stdio_console::set_foreground_magenta()
+{
+    set_foreground(magenta);
+}
+void t_stdio_console::set_foreground_cyan()
+{
+    set_foreground(cyan);
+}
+void t_stdio_console::set_foreground_white()
+{
+    set_foreground(white);
+}
 
 void t_stdio_console::set_default_background()
 {
     set_background(static_cast<uint16_t>((default_attribute & 0x70) >> 4));
 }
 
-void t_stdio_console::set_background_black() { set_background(black); }
-void t_stdio_console::set_background_red() { set_background(red); }
-void t_stdio_console::set_background_green() { set_background(green); }
-void t_stdio_console::set_background_yellow() { set_background(yellow); }
-void t_stdio_console::set_background_blue() { set_background(blue); }
-void t_stdio_console::set_background_magenta() { set_background(magenta); }
-void t_stdio_console::set_background_cyan() { set_background(cyan); }
-void t_stdio_console::set_background_white() { set_background(white); }
+void t_stdio_console::set_background_black()
+{
+    set_background(black);
+}
+void t_stdio_console::set_background_red()
+{
+    set_background(red);
+}
+void t_stdio_console::set_background_green()
+{
+    set_background(green);
+}
+void t_stdio_console::set_background_yellow()
+{
+    set_background(yellow);
+}
+void t_stdio_console::set_background_blue()
+{
+    set_background(blue);
+}
+void t_stdio_console::set_background_magenta()
+{
+    set_background(magenta);
+}
+void t_stdio_console::set_background_cyan()
+{
+    set_background(cyan);
+}
+void t_stdio_console::set_background_white()
+{
+    set_background(white);
+}
 
 void t_stdio_console::set_cursor(const t_point& position)
 {
@@ -330,10 +376,9 @@ void t_stdio_console::erase_line()
 
 void t_stdio_console::scroll_rect(const t_rect& area, int dx, int dy)
 {
-    platform::t_small_rect rect{
-        low_16_bits(area.left), low_16_bits(area.top),
-        low_16_bits(static_cast<int64_t>(area.left) + area.width - 1),
-        low_16_bits(static_cast<int64_t>(area.top) + area.height - 1)};
+    platform::t_small_rect rect{low_16_bits(area.left), low_16_bits(area.top),
+                                low_16_bits(static_cast<int64_t>(area.left) + area.width - 1),
+                                low_16_bits(static_cast<int64_t>(area.top) + area.height - 1)};
     platform::t_coord destination{low_16_bits(static_cast<int64_t>(area.left) + dx),
                                   low_16_bits(static_cast<int64_t>(area.top) + dy)};
     // The clip is the area itself: nothing outside it changes.
@@ -350,8 +395,7 @@ void t_stdio_console::insert_chars(uint8_t c, int count)
 {
     auto [at, size] = place();
     scroll_rect({at.x, at.y, size.x - at.x, 1}, count, 0);
-    if (c != ' ')
-    {
+    if (c != ' ') {
         for (int i = 0; i < count; ++i)
             put_char(c);
     }

@@ -20,14 +20,14 @@ public:
     uint16_t default_attribute = 0x07;
     // The colours and intensity the terminal asked for, before reverse video.
     uint16_t current_attribute = 0x07;
-    uint8_t fill_char = 0;                 // written by repeat_fill
+    uint8_t fill_char = 0; // written by repeat_fill
     bool reverse = false;
-    bool wrap = false;                     // one flag for both buffers
+    bool wrap = false; // one flag for both buffers
     platform::t_handle stop_event = platform::invalid_handle;
     // [0] the normal screen (standard output), [1] the alternate screen.
     platform::t_handle screen_buffers[2] = {platform::invalid_handle, platform::invalid_handle};
     int32_t active_buffer = 0;
-    const char16_t* char_table;            // 256 code units, indexed by byte
+    const char16_t* char_table; // 256 code units, indexed by byte
 
     t_stdio_console();
     ~t_stdio_console() override;

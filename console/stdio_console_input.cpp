@@ -26,12 +26,10 @@ bool t_stdio_console::poll_input()
         return true;
     if (read > records_per_poll)
         read = records_per_poll;
-    for (uint32_t i = 0; i < read; ++i)
-    {
+    for (uint32_t i = 0; i < read; ++i) {
         const platform::t_input_record& record = records[i];
         // Text pasted into the user's terminal goes to the host unchanged.
-        if (record.event_type == platform::paste_event_type)
-        {
+        if (record.event_type == platform::paste_event_type) {
             std::string text;
             if (platform::take_pasted_text(stdin_handle, text))
                 paste_text(text);
@@ -40,8 +38,7 @@ bool t_stdio_console::poll_input()
         // Releases, mouse, focus, menu and size events are consumed here.
         if (record.event_type != platform::key_event_type || !record.key_down)
             continue;
-        if (record.virtual_key == insert_key && (record.control_state & platform::shift_pressed))
-        {
+        if (record.virtual_key == insert_key && (record.control_state & platform::shift_pressed)) {
             for (unsigned n = 0; n < record.repeat_count; ++n)
                 paste_clipboard();
             continue;

@@ -26,10 +26,7 @@ public:
     t_input(const uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
     // The next byte, or 0 past the end.
-    uint8_t byte()
-    {
-        return position_ < size_ ? data_[position_++] : 0;
-    }
+    uint8_t byte() { return position_ < size_ ? data_[position_++] : 0; }
     // A number from low to high taken from the next two bytes.
     int number(int low, int high)
     {
@@ -66,14 +63,10 @@ public:
     {
         uint32_t r = next();
         switch (r & 3) {
-        case 0:
-            return 1;
-        case 1:
-            return 1 + (r >> 8) % 16;
-        case 2:
-            return 1 + (r >> 8) % 512;
-        default:
-            return 1 + (r >> 8) % 8192;
+        case 0: return 1;
+        case 1: return 1 + (r >> 8) % 16;
+        case 2: return 1 + (r >> 8) % 512;
+        default: return 1 + (r >> 8) % 8192;
         }
     }
 

@@ -17,14 +17,11 @@
 #include "console/stdio_console.h"
 #include "fuzz/fuzz_input.h"
 #include "io/stream.h"
-#include "platform/posix/emulated_console.h"
-#include "platform/posix/frame.h"
+#include "platform/emulated_console/emulated_console.h"
+#include "platform/emulated_console/frame.h"
+#include "platform/posix/tty/frame_writer.h"
 #include "telnet/telnet.h"
 #include "terminal/terminal.h"
-#if __has_include("platform/posix/frame_writer.h")
-#include "platform/posix/frame_writer.h"
-#define VORLIX_HAVE_FRAME_WRITER 1
-#endif
 
 namespace {
 
@@ -65,7 +62,6 @@ public:
     }
 };
 
-#ifdef VORLIX_HAVE_FRAME_WRITER
 // What the frame writer sends to the user's terminal: UTF-8, and no control
 // byte but the ones the writer itself uses. Every OSC (the title) ends at
 // its BEL with no ESC or other control inside.
@@ -82,7 +78,7 @@ void check_terminal_bytes(const std::string& out)
                     in_title = false;
             } else {
                 fuzz::check(b >= 0x20 || b == 0x07 || b == 0x08 || b == 0x0A || b == 0x0D || b == 0x1B,
-                      "raw control byte sent to the terminal");
+                            "raw control byte sent to the terminal");
                 fuzz::check(b != 0x7F, "DEL sent to the terminal");
                 if (b == 0x1B && i + 1 < out.size() && out[i + 1] == ']')
                     in_title = true;
@@ -107,18 +103,15 @@ void check_terminal_bytes(const std::string& out)
 
 platform::posix::t_frame_writer* writer = nullptr;
 std::string drawn;
-#endif
 
 void draw_frame(const platform::posix::t_frame& frame)
 {
     fuzz::check(frame.columns >= 1 && frame.rows >= 1, "empty frame");
     fuzz::check(frame.cursor_x >= 0 && frame.cursor_x < frame.columns, "cursor column off the screen");
     fuzz::check(frame.cursor_y >= 0 && frame.cursor_y < frame.rows, "cursor row off the screen");
-#ifdef VORLIX_HAVE_FRAME_WRITER
     drawn.clear();
     writer->draw(frame, drawn);
     check_terminal_bytes(drawn);
-#endif
 }
 
 } // namespace
@@ -131,10 +124,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     fuzz::t_chunker chunker(input.byte());
 
     platform::posix::emulated_console::reset(columns, rows);
-#ifdef VORLIX_HAVE_FRAME_WRITER
     platform::posix::t_frame_writer frame_writer;
     writer = &frame_writer;
-#endif
     platform::posix::set_frame_sink(draw_frame);
     {
         t_stdio_console console;
@@ -159,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             next += length;
             fuzz::check(terminal.seq_text.size() <= t_terminal::max_seq_text, "seq_text past its bound");
             fuzz::check(console.saved_cursors.size() <= t_console::max_saved_cursors,
-                  "saved_cursors past its bound");
+                        "saved_cursors past its bound");
             fuzz::check(terminal.output_queue.empty(), "host bytes queued a reply for the host");
             if ((chunker.next() & 63) == 0)
                 platform::posix::emulated_console::resize(1 + static_cast<int>(chunker.next() % 300),
@@ -167,11 +158,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
         }
     }
     platform::posix::set_frame_sink(nullptr);
-#ifdef VORLIX_HAVE_FRAME_WRITER
     drawn.clear();
     frame_writer.leave(drawn);
     check_terminal_bytes(drawn);
     writer = nullptr;
-#endif
     return 0;
 }

@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     if (arguments.size() > 2)
         port = arguments[2];
     if (host.empty())
-        return 0;  // the usage line; nothing is resolved
+        return 0; // the usage line; nothing is resolved
 
     const std::string& resolved_host = numeric_ipv4(host) ? host : std::string("127.0.0.1");
     platform::t_ipv4_address address{};

@@ -9,7 +9,7 @@
 
 #include "console/console.h"
 #include "fuzz/fuzz_input.h"
-#include "platform/posix/key_decoder.h"
+#include "platform/posix/tty/key_decoder.h"
 #include "terminal/terminal.h"
 #include "tests/support/null_console.h"
 
@@ -25,7 +25,7 @@ void hand_on(platform::posix::t_key_decoder& decoder, t_terminal& terminal)
         if (record.event_type == platform::paste_event_type) {
             fuzz::check(!decoder.pastes.empty(), "paste record without its text");
             fuzz::check(decoder.pastes.front().size() <= platform::posix::t_key_decoder::max_paste_piece,
-                  "paste piece past its bound");
+                        "paste piece past its bound");
             terminal.queue_text(decoder.pastes.front());
             decoder.pastes.pop_front();
             continue;
@@ -35,8 +35,7 @@ void hand_on(platform::posix::t_key_decoder& decoder, t_terminal& terminal)
             terminal.translate_key(record.virtual_key, record.character, record.repeat_count);
     }
     uint8_t chunk[256];
-    while (terminal.read_input(chunk, 256) > 0) {
-    }
+    while (terminal.read_input(chunk, 256) > 0) {}
 }
 
 } // namespace

@@ -4,10 +4,8 @@
 
 namespace io {
 
-t_socket_input_stream::t_socket_input_stream(t_socket* record)
-    : socket(record), buffer(new uint8_t[capacity])
-{
-}
+t_socket_input_stream::t_socket_input_stream(t_socket* record) : socket(record), buffer(new uint8_t[capacity])
+{}
 
 t_socket_input_stream::~t_socket_input_stream()
 {
@@ -33,7 +31,8 @@ namespace {
 
 // What the buffer holds, then refills by one recv each while more is asked.
 // Not inlined: its registers would otherwise be saved on every one-byte read.
-[[gnu::noinline]] uint32_t read_and_refill(t_socket_input_stream& stream, uint8_t* destination, uint32_t count)
+[[gnu::noinline]] uint32_t read_and_refill(t_socket_input_stream& stream, uint8_t* destination,
+                                           uint32_t count)
 {
     uint32_t remaining = count;
     while (remaining > 0) {
@@ -44,8 +43,8 @@ namespace {
         if (remaining == 0)
             break;
         // Refill with whatever the socket holds, up to the whole buffer.
-        int result = platform::socket_recv(stream.socket->handle, stream.buffer,
-                                           static_cast<int>(stream.capacity));
+        int result =
+            platform::socket_recv(stream.socket->handle, stream.buffer, static_cast<int>(stream.capacity));
         stream.socket->status = result;
         stream.read_pos = stream.buffer;
         stream.fill_end = stream.buffer + (result > 0 ? result : 0);

@@ -13,8 +13,8 @@ struct t_socket
     // socket exists, then what connect, the event selection, recv and send
     // returned. Negative: the connection is unusable.
     int32_t status = -1;
-    platform::t_handle handle = platform::invalid_handle;  // invalid before creation and after close
-    platform::t_handle event = platform::invalid_handle;   // readiness handle of the socket
+    platform::t_handle handle = platform::invalid_handle; // invalid before creation and after close
+    platform::t_handle event = platform::invalid_handle;  // readiness handle of the socket
 };
 
 namespace io {
@@ -24,12 +24,12 @@ namespace io {
 class t_socket_input_stream : public t_input_stream
 {
 public:
-    t_socket* socket;                    // borrowed
+    t_socket* socket; // borrowed
     uint32_t capacity = 65536;
-    uint8_t* buffer;                     // owned, capacity bytes
-    uint8_t* read_pos = nullptr;         // next byte to deliver; null before the first refill
-    uint8_t* fill_end = nullptr;         // one past the last received byte
-    bool at_end = false;                 // a read delivered nothing; never cleared
+    uint8_t* buffer;             // owned, capacity bytes
+    uint8_t* read_pos = nullptr; // next byte to deliver; null before the first refill
+    uint8_t* fill_end = nullptr; // one past the last received byte
+    bool at_end = false;         // a read delivered nothing; never cleared
 
     explicit t_socket_input_stream(t_socket* record);
     ~t_socket_input_stream() override;
@@ -47,7 +47,7 @@ public:
 class t_socket_output_stream : public t_output_stream
 {
 public:
-    t_socket* socket;                    // borrowed
+    t_socket* socket; // borrowed
 
     explicit t_socket_output_stream(t_socket* record) : socket(record) {}
 

@@ -14,8 +14,8 @@ namespace platform {
 
 // A file descriptor on POSIX, a HANDLE or SOCKET on Windows.
 using t_handle = std::intptr_t;
-constexpr t_handle invalid_handle = -1;  // INVALID_HANDLE_VALUE / INVALID_SOCKET
-constexpr t_handle null_handle = 0;      // "no handle" where Windows uses NULL
+constexpr t_handle invalid_handle = -1; // INVALID_HANDLE_VALUE / INVALID_SOCKET
+constexpr t_handle null_handle = 0;     // "no handle" where Windows uses NULL
 
 // ---- Events and the wait -------------------------------------------------
 
@@ -49,7 +49,7 @@ void socket_cleanup();
 // address; returns 0 on success, leaving destination untouched otherwise.
 int resolve_ipv4(const char* host, const char* port, t_ipv4_address& destination);
 
-t_handle socket_create_tcp();                 // invalid_handle on failure
+t_handle socket_create_tcp();                                       // invalid_handle on failure
 int socket_connect(t_handle socket, const t_ipv4_address& address); // 0 on success
 // Arms readiness (read-ready or closed) of socket on event and makes the
 // socket non-blocking. Returns 0 or a negative value. On POSIX the socket is
@@ -109,8 +109,8 @@ constexpr uint32_t mode_mouse_input = 0x0010;
 
 t_handle std_output_handle();
 t_handle std_input_handle();
-t_handle open_console_output();      // "CONOUT$"
-t_handle create_screen_buffer();     // a new, not yet shown text buffer
+t_handle open_console_output();  // "CONOUT$"
+t_handle create_screen_buffer(); // a new, not yet shown text buffer
 void close_console_handle(t_handle handle);
 
 bool get_console_mode(t_handle handle, uint32_t& mode);
@@ -144,13 +144,12 @@ struct t_input_record
     bool key_down = false;
     uint16_t repeat_count = 0;
     uint16_t virtual_key = 0;
-    uint8_t character = 0;        // in the console's 8-bit input code page; 0 = none
+    uint8_t character = 0; // in the console's 8-bit input code page; 0 = none
     uint32_t control_state = 0;
 };
 
 bool get_input_event_count(t_handle input, uint32_t& count);
-bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity,
-                        uint32_t& read);
+bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity, uint32_t& read);
 
 // Not a Windows event: text the user pasted into their terminal (a bracketed
 // paste). Its bytes are taken with take_pasted_text, one text per paste

@@ -12,14 +12,14 @@ namespace {
 struct t_reply
 {
     uint8_t option;
-    uint8_t verb;                 // the answer: WILL/WONT to DO, DO/DONT to WILL
+    uint8_t verb; // the answer: WILL/WONT to DO, DO/DONT to WILL
 };
 
 // IAC DO option: what we agree to do. Other options get WONT and a broadcast.
 constexpr t_reply do_replies[] = {
     {option_echo, cmd_wont},
     {option_terminal_type, cmd_will},
-    {option_naws, cmd_will},                 // then the window size
+    {option_naws, cmd_will}, // then the window size
     {option_terminal_speed, cmd_wont},
     {option_toggle_flow_control, cmd_wont},
     {option_x_display_location, cmd_wont},

@@ -12,7 +12,7 @@ void t_telnet::on_state(uint8_t c)
     switch (state) {
     case state_data:
         if (c == cmd_dm)
-            break;  // left in the data by urgent IAC DM; not for the screen
+            break; // left in the data by urgent IAC DM; not for the screen
         if (c == cmd_iac)
             state = state_command;
         else
@@ -21,15 +21,9 @@ void t_telnet::on_state(uint8_t c)
 
     case state_command:
         switch (c) {
-        case cmd_sb:
-            state = state_sb;
-            break;
-        case cmd_will:
-            state = state_will;
-            break;
-        case cmd_do:
-            state = state_do;
-            break;
+        case cmd_sb: state = state_sb; break;
+        case cmd_will: state = state_will; break;
+        case cmd_do: state = state_do; break;
         case cmd_iac:
             // IAC IAC: the data byte 255.
             terminal->receive_byte(c);
@@ -45,17 +39,11 @@ void t_telnet::on_state(uint8_t c)
         }
         break;
 
-    case state_do:
-        on_do(c);
-        break;
+    case state_do: on_do(c); break;
 
-    case state_will:
-        on_will(c);
-        break;
+    case state_will: on_will(c); break;
 
-    case state_sb:
-        on_subnegotiation(c);
-        break;
+    case state_sb: on_subnegotiation(c); break;
 
     case state_sb_ttype:
         // IAC SB TERMINAL-TYPE SEND asks for our type; anything else (IS from
@@ -70,12 +58,8 @@ void t_telnet::on_state(uint8_t c)
         state = c == cmd_iac ? state_sb_ttype_se : state_data;
         break;
 
-    case state_sb_ttype_se:
-        state = state_data;
-        break;
+    case state_sb_ttype_se: state = state_data; break;
 
-    default:
-        state = state_data;
-        break;
+    default: state = state_data; break;
     }
 }

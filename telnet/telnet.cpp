@@ -89,8 +89,8 @@ bool t_telnet::send_unsent()
 {
     if (unsent.empty())
         return true;
-    int32_t written = output->write(reinterpret_cast<const uint8_t*>(unsent.data()),
-                                    static_cast<int32_t>(unsent.size()));
+    int32_t written =
+        output->write(reinterpret_cast<const uint8_t*>(unsent.data()), static_cast<int32_t>(unsent.size()));
     unsent.erase(0, static_cast<std::size_t>(written));
     return unsent.empty();
 }

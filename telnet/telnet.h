@@ -41,21 +41,20 @@ class t_telnet
 public:
     // Receive states. The terminal-type subnegotiation has states of its own
     // so that it completes across arrivals, never reading ahead.
-    enum : int32_t
-    {
-        state_data = 0,           // plain data
-        state_command = 1,        // after IAC
-        state_do = 2,             // after IAC DO
-        state_sb = 3,             // after IAC SB
-        state_will = 4,           // after IAC WILL
-        state_sb_ttype = 5,       // after IAC SB TERMINAL-TYPE: SEND or not
-        state_sb_ttype_iac = 6,   // terminal-type request read, IAC of IAC SE expected
-        state_sb_ttype_se = 7,    // SE of IAC SE expected
+    enum : int32_t {
+        state_data = 0,         // plain data
+        state_command = 1,      // after IAC
+        state_do = 2,           // after IAC DO
+        state_sb = 3,           // after IAC SB
+        state_will = 4,         // after IAC WILL
+        state_sb_ttype = 5,     // after IAC SB TERMINAL-TYPE: SEND or not
+        state_sb_ttype_iac = 6, // terminal-type request read, IAC of IAC SE expected
+        state_sb_ttype_se = 7,  // SE of IAC SE expected
     };
 
-    io::t_input_stream* input;     // borrowed
-    io::t_output_stream* output;   // borrowed
-    t_terminal* terminal;          // borrowed
+    io::t_input_stream* input;   // borrowed
+    io::t_output_stream* output; // borrowed
+    t_terminal* terminal;        // borrowed
     int32_t state = state_data;
 
     // Bytes for the host that the connection has not taken yet (its buffer
@@ -70,8 +69,7 @@ public:
 
     t_telnet(io::t_input_stream* input_stream, io::t_output_stream* output_stream, t_terminal* term)
         : input(input_stream), output(output_stream), terminal(term)
-    {
-    }
+    {}
 
     // Serves the connection and the keyboard until the connection ends.
     void run();

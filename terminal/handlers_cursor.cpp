@@ -72,7 +72,7 @@ void t_terminal::csi_erase_display()
     switch (leading_number(seq_text, 0)) {
     case 0: console->erase_below(); break;
     case 2: console->erase_screen(); break;
-    default: break;                                  // 1 (above) is not supported
+    default: break; // 1 (above) is not supported
     }
 }
 
@@ -153,9 +153,7 @@ void t_terminal::csi_set_scroll_region()
 }
 
 // CSI s (and CSI ? ... s) has no effect here.
-void t_terminal::csi_save_ignored()
-{
-}
+void t_terminal::csi_save_ignored() {}
 
 int32_t t_terminal::bounded_repeat(int32_t count)
 {

@@ -19,16 +19,16 @@ void t_terminal::switch_mode(bool on)
     if (seq_text.size() < 2 || seq_text[0] != '?')
         return;
     switch (terminal::private_mode_number(seq_text)) {
-    case 1:                                          // DECCKM
+    case 1: // DECCKM
         if (on)
             load_application_keys();
         else
             load_normal_keys();
         break;
-    case 7: console->set_wrap(on); break;            // DECAWM
-    case 25: console->show_cursor(on); break;        // DECTCEM
-    case 47:                                         // alternate screen
-    case 1049: console->select_buffer(on ? 1 : 0); break;  // the same, no cursor save, no erase
+    case 7: console->set_wrap(on); break;                 // DECAWM
+    case 25: console->show_cursor(on); break;             // DECTCEM
+    case 47:                                              // alternate screen
+    case 1049: console->select_buffer(on ? 1 : 0); break; // the same, no cursor save, no erase
     default: break;
     }
 }

@@ -31,7 +31,7 @@ void t_terminal::csi_select_rendition()
         case 46: console->set_background_cyan(); break;
         case 47: console->set_background_white(); break;
         case 49: console->set_default_background(); break;
-        default: break;                              // underline, blink, 256 colours...
+        default: break; // underline, blink, 256 colours...
         }
     });
 }

@@ -14,6 +14,10 @@ constexpr uint8_t csi_8bit = 0x9B;
 constexpr uint8_t st_8bit = 0x9C;
 constexpr uint8_t osc_8bit = 0x9D;
 
+// The byte ranges, the state functions and the printable path below are laid
+// out as the state tables they copy, one case per line; the formatter leaves
+// them so.
+// clang-format off
 // Byte ranges as case labels (used as `case RANGE:`), so that each state
 // function reads like its table.
 #define BYTES_2(b) (b): case (b) + 1
@@ -146,6 +150,7 @@ void t_terminal::print_char(uint8_t c)
         break;
     }
 }
+// clang-format on
 
 void t_terminal::execute_control(uint8_t c)
 {
@@ -188,11 +193,11 @@ void t_terminal::dispatch_escape(uint8_t final_byte)
 {
     if (seq_text.empty()) {
         switch (final_byte) {
-        case '7': console->save_cursor(); break;                  // DECSC
-        case '8': console->restore_cursor(); break;               // DECRC
-        case '=': console->set_keypad_mode(true); break;          // DECKPAM
-        case '>': console->set_keypad_mode(false); break;         // DECKPNM
-        case 'M': {                                               // RI
+        case '7': console->save_cursor(); break;          // DECSC
+        case '8': console->restore_cursor(); break;       // DECRC
+        case '=': console->set_keypad_mode(true); break;  // DECKPAM
+        case '>': console->set_keypad_mode(false); break; // DECKPNM
+        case 'M': {                                       // RI
             t_rect r = effective_region();
             if (console->get_cursor().y == r.top)
                 console->scroll_rect(r, 0, 1);
@@ -200,7 +205,7 @@ void t_terminal::dispatch_escape(uint8_t final_byte)
                 console->move_cursor(0, -1);
             break;
         }
-        default: break;                                           // IND, NEL, RIS, HTS, DECID...
+        default: break; // IND, NEL, RIS, HTS, DECID...
         }
         return;
     }
@@ -208,9 +213,9 @@ void t_terminal::dispatch_escape(uint8_t final_byte)
     if (seq_text[0] != '(' && seq_text[0] != ')')
         return;
     switch (final_byte) {
-    case '0': console->set_charset(1); break;                     // line drawing
+    case '0': console->set_charset(1); break; // line drawing
     case 'A':
-    case 'B': console->set_charset(0); break;                     // UK, ASCII
+    case 'B': console->set_charset(0); break; // UK, ASCII
     default: break;
     }
 }

@@ -67,9 +67,7 @@ void t_terminal::queue_text(const std::string& text)
     output_queue.insert(output_queue.end(), text.begin(), text.end());
 }
 
-t_stdio_terminal::t_stdio_terminal(t_console* console_) : t_terminal(console_), input_console(console_)
-{
-}
+t_stdio_terminal::t_stdio_terminal(t_console* console_) : t_terminal(console_), input_console(console_) {}
 
 platform::t_handle t_stdio_terminal::get_input_handle()
 {

@@ -15,8 +15,7 @@ class t_terminal
 {
 public:
     // Parser states (values of parser_state).
-    enum : int32_t
-    {
+    enum : int32_t {
         state_ground = 0,
         state_escape = 1,
         state_escape_intermediate = 2,
@@ -28,12 +27,12 @@ public:
     static constexpr std::size_t max_seq_text = 4096;
 
     int32_t parser_state = state_ground;
-    std::string seq_text;                  // intermediates, CSI parameters or OSC text
-    t_console* console = nullptr;          // borrowed
-    std::map<uint16_t, std::string> key_map;  // virtual-key code -> bytes sent
-    t_rect scroll_region{};                // width 0: no region set
-    uint8_t last_char = 0;                 // repeated by CSI b
-    std::deque<uint8_t> output_queue;      // bytes waiting for the host
+    std::string seq_text;                    // intermediates, CSI parameters or OSC text
+    t_console* console = nullptr;            // borrowed
+    std::map<uint16_t, std::string> key_map; // virtual-key code -> bytes sent
+    t_rect scroll_region{};                  // width 0: no region set
+    uint8_t last_char = 0;                   // repeated by CSI b
+    std::deque<uint8_t> output_queue;        // bytes waiting for the host
     platform::t_handle input_event = platform::invalid_handle;
     bool stop_requested = false;
 
@@ -98,28 +97,28 @@ private:
     void dispatch_csi(uint8_t final_byte);
 
     // Cursor, erase and scroll (handlers_cursor.cpp).
-    void csi_cursor_up();            // CUU
-    void csi_cursor_down();          // CUD
-    void csi_cursor_forward();       // CUF
-    void csi_cursor_back();          // CUB
-    void csi_cursor_column();        // CHA, HPA
-    void csi_cursor_line();          // VPA
-    void csi_cursor_position();      // CUP
-    void csi_erase_display();        // ED
-    void csi_erase_line();           // EL
-    void csi_insert_blanks();        // ICH
-    void csi_delete_chars();         // DCH
-    void csi_erase_chars();          // ECH
-    void csi_insert_lines();         // IL
-    void csi_delete_lines();         // DL
-    void csi_repeat();               // REP
-    void csi_set_scroll_region();    // DECSTBM
-    void csi_save_ignored();         // s: read and dropped
+    void csi_cursor_up();         // CUU
+    void csi_cursor_down();       // CUD
+    void csi_cursor_forward();    // CUF
+    void csi_cursor_back();       // CUB
+    void csi_cursor_column();     // CHA, HPA
+    void csi_cursor_line();       // VPA
+    void csi_cursor_position();   // CUP
+    void csi_erase_display();     // ED
+    void csi_erase_line();        // EL
+    void csi_insert_blanks();     // ICH
+    void csi_delete_chars();      // DCH
+    void csi_erase_chars();       // ECH
+    void csi_insert_lines();      // IL
+    void csi_delete_lines();      // DL
+    void csi_repeat();            // REP
+    void csi_set_scroll_region(); // DECSTBM
+    void csi_save_ignored();      // s: read and dropped
     // Graphic rendition (handlers_sgr.cpp).
-    void csi_select_rendition();     // SGR
+    void csi_select_rendition(); // SGR
     // Modes (handlers_modes.cpp).
-    void csi_set_mode();             // SM / DECSET
-    void csi_reset_mode();           // RM / DECRST
+    void csi_set_mode();   // SM / DECSET
+    void csi_reset_mode(); // RM / DECRST
     void switch_mode(bool on);
 
     // How many times the printable path repeats a byte for b and X: the
@@ -132,7 +131,7 @@ private:
 class t_stdio_terminal : public t_terminal
 {
 public:
-    t_console* input_console = nullptr;    // same object as console
+    t_console* input_console = nullptr; // same object as console
 
     explicit t_stdio_terminal(t_console* console);
     platform::t_handle get_input_handle() override;

@@ -17,9 +17,9 @@
 #include <vector>
 
 #include "console/stdio_console.h"
+#include "platform/emulated_console/emulated_console.h"
+#include "platform/emulated_console/screen_text.h"
 #include "platform/platform.h"
-#include "platform/posix/emulated_console.h"
-#include "platform/posix/screen_text.h"
 #include "terminal/terminal.h"
 
 namespace {
@@ -32,8 +32,8 @@ struct t_options
     int columns = 80;
     int rows = 25;
     bool attributes = false;
-    long chunk = 0;                 // 0: each read as it comes
-    std::string file;               // empty or "-": standard input
+    long chunk = 0;   // 0: each read as it comes
+    std::string file; // empty or "-": standard input
 };
 
 int fail(const std::string& message)
@@ -59,12 +59,10 @@ long number_in(const char* text, long low, long high)
 std::string parse(int argc, char** argv, t_options& options)
 {
     bool have_file = false;
-    for (int i = 1; i < argc; ++i)
-    {
+    for (int i = 1; i < argc; ++i) {
         std::string word = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (word == "--cols" || word == "--rows")
-        {
+        if (word == "--cols" || word == "--rows") {
             const int limit = word == "--cols" ? platform::posix::emulated_console::max_columns
                                                : platform::posix::emulated_console::max_rows;
             long n = number_in(value, 1, limit);
@@ -72,29 +70,19 @@ std::string parse(int argc, char** argv, t_options& options)
                 return word + " needs a number from 1 to " + std::to_string(limit) + " (" + usage + ")";
             (word == "--cols" ? options.columns : options.rows) = static_cast<int>(n);
             ++i;
-        }
-        else if (word == "--chunk")
-        {
+        } else if (word == "--chunk") {
             long n = number_in(value, 1, 1L << 30);
             if (n < 0)
                 return "--chunk needs a number from 1 to " + std::to_string(1L << 30) + " (" + usage + ")";
             options.chunk = n;
             ++i;
-        }
-        else if (word == "--attrs")
-        {
+        } else if (word == "--attrs") {
             options.attributes = true;
-        }
-        else if (word.size() > 1 && word[0] == '-')
-        {
+        } else if (word.size() > 1 && word[0] == '-') {
             return "unknown option " + word + " (" + usage + ")";
-        }
-        else if (have_file)
-        {
+        } else if (have_file) {
             return std::string("more than one FILE (") + usage + ")";
-        }
-        else
-        {
+        } else {
             options.file = word;
             have_file = true;
         }
@@ -124,32 +112,27 @@ int main(int argc, char** argv)
         t_stdio_console console;
         t_terminal terminal(&console);
         std::vector<uint8_t> buffer(read_size);
-        long since_flush = 0;       // bytes of the current chunk fed so far
-        for (;;)
-        {
+        long since_flush = 0; // bytes of the current chunk fed so far
+        for (;;) {
             std::size_t got = std::fread(buffer.data(), 1, buffer.size(), input);
             if (got == 0)
                 break;
-            if (options.chunk == 0)
-            {
+            if (options.chunk == 0) {
                 for (std::size_t i = 0; i < got; ++i)
                     terminal.receive_byte(buffer[i]);
                 console.flush();
                 continue;
             }
             // Chunks run on across reads.
-            for (std::size_t i = 0; i < got; ++i)
-            {
+            for (std::size_t i = 0; i < got; ++i) {
                 terminal.receive_byte(buffer[i]);
-                if (++since_flush == options.chunk)
-                {
+                if (++since_flush == options.chunk) {
                     console.flush();
                     since_flush = 0;
                 }
             }
         }
-        if (std::ferror(input))
-        {
+        if (std::ferror(input)) {
             int read_error = errno;
             if (!from_stdin)
                 std::fclose(input);

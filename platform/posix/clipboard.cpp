@@ -62,8 +62,9 @@ bool run_tool(const std::vector<const char*>& argv, std::string& text)
     auto deadline = std::chrono::steady_clock::now() + tool_time_limit;
     bool complete = false;
     for (;;) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now()).count();
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
         if (left <= 0)
             break;
         pollfd output{pipe_ends[0], POLLIN, 0};
@@ -81,14 +82,14 @@ bool run_tool(const std::vector<const char*>& argv, std::string& text)
             break;
         }
         if (text.size() < max_clipboard)
-            text.append(chunk, std::min<std::size_t>(static_cast<std::size_t>(got), max_clipboard - text.size()));
+            text.append(chunk,
+                        std::min<std::size_t>(static_cast<std::size_t>(got), max_clipboard - text.size()));
     }
     ::close(pipe_ends[0]);
     if (!complete)
         ::kill(child, SIGKILL);
     int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     return complete && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

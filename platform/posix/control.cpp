@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/posix/terminal_input.h"
-#include "platform/posix/tty.h"
+#include "platform/posix/tty/keyboard.h"
+#include "platform/posix/tty/session.h"
 
 namespace platform {
 namespace {
@@ -47,7 +47,7 @@ bool run_handlers(uint32_t control_type)
     sigaddset(&only, signal_number);
     ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
     ::raise(signal_number);
-    ::_exit(128 + signal_number);   // not reached: each of these ends the process
+    ::_exit(128 + signal_number); // not reached: each of these ends the process
 }
 
 void watch_signals()
@@ -57,9 +57,7 @@ void watch_signals()
         if (::sigwait(&watched, &signal_number) != 0)
             continue;
         switch (signal_number) {
-        case SIGWINCH:
-            posix::note_terminal_resized();
-            break;
+        case SIGWINCH: posix::note_terminal_resized(); break;
         case SIGINT:
             if (!run_handlers(ctrl_c_event))
                 end_by(signal_number);
@@ -78,8 +76,7 @@ void watch_signals()
             if (!run_handlers(ctrl_shutdown_event))
                 end_by(signal_number);
             break;
-        default:
-            break;
+        default: break;
         }
     }
 }

@@ -69,7 +69,7 @@ bool port_number_out_of_range(const char* port)
     unsigned long value = 0;
     for (const char* p = port; *p != '\0'; ++p) {
         if (*p < '0' || *p > '9')
-            return false;  // a service name: the resolver decides
+            return false; // a service name: the resolver decides
         value = value * 10 + static_cast<unsigned long>(*p - '0');
         if (value > 65535)
             return true;
@@ -160,7 +160,7 @@ int socket_connect(t_handle socket, const t_ipv4_address& address)
 
 int socket_select_events(t_handle socket, t_handle event)
 {
-    (void)event;  // the socket is its own readiness handle here
+    (void)event; // the socket is its own readiness handle here
     if (socket < 0)
         return -1;
     int fd = static_cast<int>(socket);

@@ -119,7 +119,7 @@ namespace {
 
 struct t_area
 {
-    int left, top, right, bottom;  // inclusive
+    int left, top, right, bottom; // inclusive
     bool empty() const { return left > right || top > bottom; }
     bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
 };
@@ -161,8 +161,8 @@ bool scroll_inside_buffer(HANDLE buffer, const t_small_rect& scroll, const t_sma
     const int dx = destination.x - scroll.left;
     const int dy = destination.y - scroll.top;
     // Source cells whose destination lies inside the clip, and where they go.
-    const t_area moved = intersect(source, {kept.left - dx, kept.top - dy, kept.right - dx,
-                                            kept.bottom - dy});
+    const t_area moved =
+        intersect(source, {kept.left - dx, kept.top - dy, kept.right - dx, kept.bottom - dy});
     const t_area landed{moved.left + dx, moved.top + dy, moved.right + dx, moved.bottom + dy};
     if (!moved.empty()) {
         SMALL_RECT moved_rect = small_rect_of(moved);
@@ -214,8 +214,7 @@ bool scroll_screen_buffer(t_handle buffer, const t_small_rect& scroll, const t_s
     if (ScrollConsoleScreenBufferA(as_handle(buffer), &scroll_rect, clip ? &clip_rect : nullptr,
                                    as_coord(destination), &fill))
         return true;
-    return scroll_inside_buffer(as_handle(buffer), scroll, clip, destination, fill_character,
-                                fill_attribute);
+    return scroll_inside_buffer(as_handle(buffer), scroll, clip, destination, fill_character, fill_attribute);
 }
 
 bool set_active_screen_buffer(t_handle buffer)

@@ -55,8 +55,7 @@ bool get_input_event_count(t_handle input, uint32_t& count)
     return true;
 }
 
-bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity,
-                        uint32_t& read)
+bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity, uint32_t& read)
 {
     read = 0;
     if (capacity == 0)

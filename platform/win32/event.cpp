@@ -35,13 +35,12 @@ bool can_become_ready(HANDLE handle)
 {
     switch (GetFileType(handle)) {
     case FILE_TYPE_DISK:
-    case FILE_TYPE_PIPE:
-        return false;
+    case FILE_TYPE_PIPE: return false;
     case FILE_TYPE_CHAR: {
         DWORD mode = 0;
         return GetConsoleMode(handle, &mode) != 0;
     }
-    default:  // events and other waitable objects
+    default: // events and other waitable objects
         return true;
     }
 }

@@ -72,12 +72,9 @@ int lookup_error()
 {
     switch (WSAGetLastError()) {
     case WSAHOST_NOT_FOUND:
-    case WSANO_DATA:
-        return EAI_NONAME;
-    case WSATRY_AGAIN:
-        return EAI_AGAIN;
-    default:
-        return EAI_FAIL;
+    case WSANO_DATA: return EAI_NONAME;
+    case WSATRY_AGAIN: return EAI_AGAIN;
+    default: return EAI_FAIL;
     }
 }
 
@@ -127,8 +124,8 @@ int put_text(const char* text, std::size_t length, char* buffer, DWORD capacity)
 
 } // namespace
 
-int WSAAPI fallback_get_address_info(const char* host, const char* service,
-                                     const addrinfo* hints, addrinfo** result)
+int WSAAPI fallback_get_address_info(const char* host, const char* service, const addrinfo* hints,
+                                     addrinfo** result)
 {
     if (!result)
         return EAI_FAIL;
@@ -153,8 +150,8 @@ int WSAAPI fallback_get_address_info(const char* host, const char* service,
         const hostent* entry = gethostbyname(host);
         if (!entry)
             return lookup_error();
-        if (entry->h_addrtype != AF_INET || entry->h_length != sizeof(in_addr) ||
-            !entry->h_addr_list || !entry->h_addr_list[0])
+        if (entry->h_addrtype != AF_INET || entry->h_length != sizeof(in_addr) || !entry->h_addr_list ||
+            !entry->h_addr_list[0])
             return EAI_NONAME;
         addrinfo** tail = result;
         for (char** item = entry->h_addr_list; *item; ++item) {
@@ -193,8 +190,7 @@ int WSAAPI fallback_get_address_info(const char* host, const char* service,
 }
 
 int WSAAPI fallback_get_name_info(const sockaddr* address, socklen_t address_length, char* host,
-                                  DWORD host_capacity, char* service, DWORD service_capacity,
-                                  int flags)
+                                  DWORD host_capacity, char* service, DWORD service_capacity, int flags)
 {
     if (!address || address_length < static_cast<socklen_t>(sizeof(sockaddr_in)))
         return WSAEFAULT;
@@ -217,7 +213,7 @@ int WSAAPI fallback_get_name_info(const sockaddr* address, socklen_t address_len
         if (entry) {
             code = put_text(entry->s_name, std::strlen(entry->s_name), service, service_capacity);
         } else {
-            char digits[6];  // "65535"
+            char digits[6]; // "65535"
             int length = std::snprintf(digits, sizeof digits, "%u", ntohs(ipv4.sin_port));
             code = put_text(digits, static_cast<std::size_t>(length), service, service_capacity);
         }
@@ -228,8 +224,8 @@ int WSAAPI fallback_get_name_info(const sockaddr* address, socklen_t address_len
     if (want_host) {
         const hostent* entry = nullptr;
         if (!(flags & NI_NUMERICHOST)) {
-            entry = gethostbyaddr(reinterpret_cast<const char*>(&ipv4.sin_addr),
-                                  sizeof ipv4.sin_addr, AF_INET);
+            entry =
+                gethostbyaddr(reinterpret_cast<const char*>(&ipv4.sin_addr), sizeof ipv4.sin_addr, AF_INET);
             if (!entry && (flags & NI_NAMEREQD))
                 return EAI_NONAME;
         }
@@ -254,7 +250,7 @@ void WSAAPI fallback_free_address_info(addrinfo* list)
     while (list) {
         addrinfo* next = list->ai_next;
         std::free(list->ai_canonname);
-        std::free(list);  // the start of its block
+        std::free(list); // the start of its block
         list = next;
     }
 }

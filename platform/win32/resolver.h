@@ -7,11 +7,10 @@
 
 namespace platform::win32 {
 
-using t_get_address_info = int(WSAAPI*)(const char* host, const char* service,
-                                        const addrinfo* hints, addrinfo** result);
-using t_get_name_info = int(WSAAPI*)(const sockaddr* address, socklen_t address_length,
-                                     char* host, DWORD host_capacity, char* service,
-                                     DWORD service_capacity, int flags);
+using t_get_address_info = int(WSAAPI*)(const char* host, const char* service, const addrinfo* hints,
+                                        addrinfo** result);
+using t_get_name_info = int(WSAAPI*)(const sockaddr* address, socklen_t address_length, char* host,
+                                     DWORD host_capacity, char* service, DWORD service_capacity, int flags);
 using t_free_address_info = void(WSAAPI*)(addrinfo* list);
 
 struct t_resolver
@@ -19,7 +18,7 @@ struct t_resolver
     t_get_address_info get_address_info = nullptr;
     t_get_name_info get_name_info = nullptr;
     t_free_address_info free_address_info = nullptr;
-    HMODULE library = nullptr;  // kept loaded while its calls are in use; null for the fallback
+    HMODULE library = nullptr; // kept loaded while its calls are in use; null for the fallback
 };
 
 // Tries each library, named by the text put after the system directory (as
@@ -35,11 +34,10 @@ const t_resolver& process_resolver();
 // The fallback set: IPv4 only, on getservbyname, inet_addr, gethostbyname,
 // getservbyport and gethostbyaddr. Results and error codes as getaddrinfo,
 // getnameinfo and freeaddrinfo give them.
-int WSAAPI fallback_get_address_info(const char* host, const char* service,
-                                     const addrinfo* hints, addrinfo** result);
+int WSAAPI fallback_get_address_info(const char* host, const char* service, const addrinfo* hints,
+                                     addrinfo** result);
 int WSAAPI fallback_get_name_info(const sockaddr* address, socklen_t address_length, char* host,
-                                  DWORD host_capacity, char* service, DWORD service_capacity,
-                                  int flags);
+                                  DWORD host_capacity, char* service, DWORD service_capacity, int flags);
 void WSAAPI fallback_free_address_info(addrinfo* list);
 
 } // namespace platform::win32

@@ -30,8 +30,7 @@ int socket_connect(t_handle socket, const t_ipv4_address& address)
     sockaddr_in destination;
     static_assert(sizeof destination == sizeof address.bytes);
     std::memcpy(&destination, address.bytes, sizeof destination);
-    return connect(as_socket(socket), reinterpret_cast<const sockaddr*>(&destination),
-                   sizeof destination);
+    return connect(as_socket(socket), reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
 }
 
 int socket_select_events(t_handle socket, t_handle event)

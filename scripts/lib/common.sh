@@ -20,15 +20,17 @@ need_packages() {
 # What the normal build and its tests need.
 need_build_packages() {
   need_packages cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
-    tmux python3 socat busybox-static inetutils-telnetd xz-utils vim less procps time
+    tmux python3 socat busybox-static inetutils-telnetd xz-utils vim less procps time \
+    clang-format-14 git
 }
 
-# build_dir DIR [CMAKE OPTIONS...]: configures (once) and builds into DIR.
+# build_dir DIR [CMAKE OPTIONS...]: configures DIR with exactly these options
+# and builds it. Configuring every time (cheap when nothing changed) keeps an
+# option such as -DVORLIX_WERROR=ON from being lost to an earlier configure
+# of the same directory without it.
 build_dir() {
   local dir=$1; shift
-  if [ ! -f "$dir/build.ninja" ]; then
-    cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
-  fi
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
   cmake --build "$dir" -- -j"$(nproc)"
 }
 

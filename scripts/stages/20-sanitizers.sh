@@ -11,6 +11,6 @@ ctest --test-dir build-asan --output-on-failure -j2
 
 export TSAN_OPTIONS=halt_on_error=1
 build_dir build-tsan -DVORLIX_TSAN=ON -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_COMPILER=clang++
-# Only the tests whose names say they exercise threads (the backpressure
-# tests run the telnet loop against a host thread).
-ctest --test-dir build-tsan --output-on-failure -j2 -R 'Thread|Concurren|ControlHandler|Backpressure'
+# The tests that share data between threads (label `threads`: the control
+# handler's thread, the telnet loop against a host thread).
+ctest --test-dir build-tsan --output-on-failure -j2 -L threads

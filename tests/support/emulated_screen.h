@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/posix/emulated_console.h"
-#include "platform/posix/frame.h"
-#include "platform/posix/screen_text.h"
+#include "platform/emulated_console/emulated_console.h"
+#include "platform/emulated_console/frame.h"
+#include "platform/emulated_console/screen_text.h"
 
 namespace test_support {
 

@@ -25,7 +25,7 @@ class t_script_input_stream : public io::t_input_stream
 {
 public:
     std::vector<std::string> arrivals;
-    bool held = false;        // while true the readiness handle stays unsignalled
+    bool held = false; // while true the readiness handle stays unsignalled
     bool closed = false;
     int close_calls = 0;
     int reads = 0;
@@ -33,8 +33,7 @@ public:
 
     explicit t_script_input_stream(std::vector<std::string> script = {})
         : arrivals(std::move(script)), event(platform::create_event(true, false))
-    {
-    }
+    {}
     ~t_script_input_stream() override { platform::close_event(event); }
     t_script_input_stream(const t_script_input_stream&) = delete;
     t_script_input_stream& operator=(const t_script_input_stream&) = delete;
@@ -81,7 +80,7 @@ public:
     uint32_t available() override { return static_cast<uint32_t>(current.size() - position); }
 
     bool at_end = false;
-    bool failed = false;      // set by a test to stand for a negative socket status
+    bool failed = false; // set by a test to stand for a negative socket status
 
 private:
     std::string current;

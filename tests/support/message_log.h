@@ -13,8 +13,7 @@ class t_message_log : public t_message_listener
 public:
     t_message_log(std::vector<std::string>* texts, std::string prefix = "")
         : texts_(texts), prefix_(std::move(prefix))
-    {
-    }
+    {}
     void on_message(const char* text) override { texts_->push_back(prefix_ + text); }
 
 private:

@@ -143,8 +143,8 @@ public:
     void scroll_rect(const t_rect& area, int dx, int dy) override
     {
         record("scroll_rect({" + std::to_string(area.left) + "," + std::to_string(area.top) + "," +
-               std::to_string(area.width) + "," + std::to_string(area.height) + "}," +
-               std::to_string(dx) + "," + std::to_string(dy) + ")");
+               std::to_string(area.width) + "," + std::to_string(area.height) + "}," + std::to_string(dx) +
+               "," + std::to_string(dy) + ")");
     }
     void erase_right(int count) override { record("erase_right(" + std::to_string(count) + ")"); }
     void erase_left() override { record("erase_left"); }
@@ -169,7 +169,7 @@ public:
     void set_charset(int set) override { record("set_charset(" + std::to_string(set) + ")"); }
 
 private:
-    bool text_open = false;    // the last entry is a put_char run
+    bool text_open = false; // the last entry is a put_char run
 
     void record(std::string entry)
     {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "console/stdio_console.h"
-#include "platform/posix/emulated_console.h"
-#include "platform/posix/screen_text.h"
+#include "platform/emulated_console/emulated_console.h"
+#include "platform/emulated_console/screen_text.h"
 #include "terminal/terminal.h"
 
 namespace test_support {
@@ -26,8 +26,7 @@ inline std::string replay_text(const std::string& bytes, std::size_t chunk = 0, 
     t_stdio_console console;
     t_terminal terminal(&console);
     std::size_t step = chunk == 0 ? bytes.size() : chunk;
-    for (std::size_t at = 0; at < bytes.size(); at += step)
-    {
+    for (std::size_t at = 0; at < bytes.size(); at += step) {
         std::size_t end = std::min(bytes.size(), at + step);
         for (std::size_t i = at; i < end; ++i)
             terminal.receive_byte(static_cast<uint8_t>(bytes[i]));
@@ -45,14 +44,15 @@ struct t_screen
     bool visible = false;
     int buffer = -1;
     std::string title;
-    std::vector<std::string> attribute_rows;   // two hex digits per cell
+    std::vector<std::string> attribute_rows; // two hex digits per cell
+    friend bool operator==(const t_screen&, const t_screen&) = default;
 
     // The low byte of the attribute of cell (x, y).
     unsigned attribute(int x, int y) const
     {
-        return static_cast<unsigned>(
-            std::stoul(attribute_rows.at(static_cast<std::size_t>(y)).substr(static_cast<std::size_t>(2 * x), 2),
-                       nullptr, 16));
+        return static_cast<unsigned>(std::stoul(
+            attribute_rows.at(static_cast<std::size_t>(y)).substr(static_cast<std::size_t>(2 * x), 2),
+            nullptr, 16));
     }
     // The rows as one text, one "\n" after each row up to the last that is
     // not empty.
@@ -70,8 +70,7 @@ struct t_screen
     // The last row that is not empty.
     std::string last_text_row() const
     {
-        for (std::size_t y = rows.size(); y > 0; --y)
-        {
+        for (std::size_t y = rows.size(); y > 0; --y) {
             if (!rows[y - 1].empty())
                 return rows[y - 1];
         }
@@ -86,8 +85,7 @@ inline t_screen parse_screen(const std::string& text, int row_count)
     std::string line;
     for (int y = 0; y < row_count && std::getline(in, line); ++y)
         screen.rows.push_back(line);
-    while (std::getline(in, line))
-    {
+    while (std::getline(in, line)) {
         if (line.rfind("cursor: ", 0) == 0)
             std::istringstream(line.substr(8)) >> screen.cursor_x >> screen.cursor_y;
         else if (line.rfind("visible: ", 0) == 0)

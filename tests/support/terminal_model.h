@@ -12,8 +12,8 @@ struct t_terminal_model
 {
     int columns;
     int rows;
-    std::vector<std::u32string> lines;      // what the screen shows
-    std::vector<std::vector<std::string>> sgr;  // the SGR text each cell was drawn with
+    std::vector<std::u32string> lines;         // what the screen shows
+    std::vector<std::vector<std::string>> sgr; // the SGR text each cell was drawn with
     std::vector<std::u32string> scrollback;
     int x = 0;
     int y = 0;
@@ -22,13 +22,12 @@ struct t_terminal_model
     std::string title;
     int bells = 0;
     int cells_drawn = 0;
-    std::vector<std::string> faults;        // raw controls, unknown sequences
+    std::vector<std::string> faults; // raw controls, unknown sequences
 
     t_terminal_model(int columns_, int rows_, char32_t fill = U' ')
         : columns(columns_), rows(rows_), lines(rows_, std::u32string(columns_, fill)),
           sgr(rows_, std::vector<std::string>(columns_, "0"))
-    {
-    }
+    {}
 
     void set_line(int row, const std::u32string& text)
     {
@@ -135,7 +134,7 @@ private:
             code = (code << 6) | (static_cast<unsigned char>(bytes.at(i + k)) & 0x3F);
         if (code >= 0x80 && code < 0xA0)
             faults.push_back("C1 control");
-        if (x >= columns) {                 // pending wrap
+        if (x >= columns) { // pending wrap
             x = 0;
             line_feed();
         }
@@ -162,7 +161,8 @@ private:
             return i + 1;
         }
         std::size_t k = i + 2;
-        while (k < bytes.size() && ((bytes[k] >= '0' && bytes[k] <= '9') || bytes[k] == ';' || bytes[k] == '?'))
+        while (k < bytes.size() &&
+               ((bytes[k] >= '0' && bytes[k] <= '9') || bytes[k] == ';' || bytes[k] == '?'))
             ++k;
         std::string params = bytes.substr(i + 2, k - i - 2);
         char final_byte = bytes.at(k);
@@ -183,12 +183,8 @@ private:
             y = number(0, 1) - 1;
             x = number(1, 1) - 1;
             break;
-        case 'C':
-            x += number(0, 1);
-            break;
-        case 'm':
-            current_sgr = params.empty() ? "0" : params;
-            break;
+        case 'C': x += number(0, 1); break;
+        case 'm': current_sgr = params.empty() ? "0" : params; break;
         case 'M': {
             int n = number(0, 1);
             for (int r = 0; r < n; ++r) {
@@ -209,8 +205,7 @@ private:
             else
                 faults.push_back("mode " + params);
             break;
-        default:
-            faults.push_back(std::string("CSI ") + params + final_byte);
+        default: faults.push_back(std::string("CSI ") + params + final_byte);
         }
         return k + 1;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "terminal/terminal.h"
+#include "tests/support/escaped.h"
 #include "tests/support/recording_console.h"
 
 // One row: setup bytes (their calls are not part of the result), the input,
@@ -19,26 +20,20 @@ struct t_terminal_case
     std::string expected;
 };
 
-// Bytes shown with escapes, for failure messages.
-inline std::string escaped(const std::string& bytes)
-{
-    std::string text;
-    for (unsigned char c : bytes) {
-        if (c >= 0x20 && c <= 0x7E && c != '\\') {
-            text += static_cast<char>(c);
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            text += hex;
-        }
-    }
-    return text;
-}
-
 inline void feed(t_terminal& terminal, const std::string& bytes)
 {
     for (unsigned char c : bytes)
         terminal.receive_byte(c);
+}
+
+// Everything the terminal has queued for the host.
+inline std::string drain(t_terminal& terminal)
+{
+    std::string bytes;
+    uint8_t buffer[256];
+    while (int32_t got = terminal.read_input(buffer, sizeof buffer))
+        bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(got));
+    return bytes;
 }
 
 // Runs a row on a fresh 80 x 25 terminal; with a split, the input arrives as

@@ -17,9 +17,8 @@ namespace console_support {
 // says so in VORLIX_CONSOLE_TESTS, so there a missing console fails.
 inline bool have_console(std::string& why)
 {
-    HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                nullptr);
+    HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
     if (output == INVALID_HANDLE_VALUE) {
         why = "no console (run through tests/win32/run_in_console.sh)";
         return false;
@@ -28,14 +27,14 @@ inline bool have_console(std::string& why)
     return true;
 }
 
-#define VORLIX_REQUIRE_CONSOLE()                                              \
-    do {                                                                      \
-        std::string why;                                                      \
-        if (!console_support::have_console(why)) {                            \
-            if (std::getenv("VORLIX_CONSOLE_TESTS"))                          \
-                FAIL() << why;                                                \
-            GTEST_SKIP() << why;                                              \
-        }                                                                     \
+#define VORLIX_REQUIRE_CONSOLE()                                                                             \
+    do {                                                                                                     \
+        std::string why;                                                                                     \
+        if (!console_support::have_console(why)) {                                                           \
+            if (std::getenv("VORLIX_CONSOLE_TESTS"))                                                         \
+                FAIL() << why;                                                                               \
+            GTEST_SKIP() << why;                                                                             \
+        }                                                                                                    \
     } while (false)
 
 struct t_cell
@@ -49,8 +48,7 @@ inline t_cell read_cell(platform::t_handle buffer, int x, int y)
     CHAR_INFO cell{};
     SMALL_RECT region{static_cast<SHORT>(x), static_cast<SHORT>(y), static_cast<SHORT>(x),
                       static_cast<SHORT>(y)};
-    ReadConsoleOutputW(platform::win32::as_handle(buffer), &cell, COORD{1, 1}, COORD{0, 0},
-                       &region);
+    ReadConsoleOutputW(platform::win32::as_handle(buffer), &cell, COORD{1, 1}, COORD{0, 0}, &region);
     return {static_cast<char16_t>(cell.Char.UnicodeChar), cell.Attributes};
 }
 

@@ -92,7 +92,7 @@ TEST_F(RealConsole, FillsRunAcrossRowEndsAndStopAtTheBufferEnd)
     const platform::t_coord last_cell{last_column, static_cast<int16_t>(info.size.y - 1)};
     EXPECT_EQ(platform::fill_character(buffer, 'y', 10, last_cell), 1u);
     EXPECT_EQ(read_cell(buffer, last_cell.x, last_cell.y).unit, u'y');
-    EXPECT_EQ(cursor_of(buffer).x, 0);  // fills leave the cursor alone
+    EXPECT_EQ(cursor_of(buffer).x, 0); // fills leave the cursor alone
 }
 
 TEST_F(RealConsole, ScrollInsideItsClipFillsWhatItUncovers)
@@ -112,10 +112,10 @@ struct t_scroll_case
 {
     const char* name;
     t_small_rect_value scroll;
-    bool clip_is_scroll;  // else no clip
+    bool clip_is_scroll; // else no clip
     int16_t destination_x;
     int16_t destination_y;
-    const char16_t* rows[4];  // columns 0..9 of rows 0..3 afterwards
+    const char16_t* rows[4]; // columns 0..9 of rows 0..3 afterwards
 };
 
 // Rows 0..3 start as "abcdefghij", "klmnopqrst", "uvwxyzABCD", "EFGHIJKLMN";
@@ -124,26 +124,65 @@ TEST_F(RealConsole, ScrollTable)
 {
     const int16_t right = static_cast<int16_t>(info.size.x - 1);
     const t_scroll_case cases[] = {
-        {"up one row from the top (origin row -1)", {0, 0, right, 3}, true, 0, -1,
+        {"up one row from the top (origin row -1)",
+         {0, 0, right, 3},
+         true,
+         0,
+         -1,
          {u"klmnopqrst", u"uvwxyzABCD", u"EFGHIJKLMN", u".........."}},
-        {"up one row inside rows 1..3", {0, 1, right, 3}, true, 0, 0,
+        {"up one row inside rows 1..3",
+         {0, 1, right, 3},
+         true,
+         0,
+         0,
          {u"abcdefghij", u"uvwxyzABCD", u"EFGHIJKLMN", u".........."}},
-        {"up two rows inside rows 1..3 (origin row -1)", {0, 1, right, 3}, true, 0, -1,
+        {"up two rows inside rows 1..3 (origin row -1)",
+         {0, 1, right, 3},
+         true,
+         0,
+         -1,
          {u"abcdefghij", u"EFGHIJKLMN", u"..........", u".........."}},
-        {"down one row", {0, 0, right, 3}, true, 0, 1,
+        {"down one row",
+         {0, 0, right, 3},
+         true,
+         0,
+         1,
          {u"..........", u"abcdefghij", u"klmnopqrst", u"uvwxyzABCD"}},
-        {"one row moved wholly above the buffer", {0, 0, right, 0}, true, 0, -1,
+        {"one row moved wholly above the buffer",
+         {0, 0, right, 0},
+         true,
+         0,
+         -1,
          {u"..........", u"klmnopqrst", u"uvwxyzABCD", u"EFGHIJKLMN"}},
-        {"columns 2.. right by 3 (insert)", {2, 1, right, 1}, true, 5, 1,
+        {"columns 2.. right by 3 (insert)",
+         {2, 1, right, 1},
+         true,
+         5,
+         1,
          {u"abcdefghij", u"kl...mnopq", u"uvwxyzABCD", u"EFGHIJKLMN"}},
-        {"row shifted left past column 0", {0, 2, 9, 2}, true, -2, 2,
+        {"row shifted left past column 0",
+         {0, 2, 9, 2},
+         true,
+         -2,
+         2,
          {u"abcdefghij", u"klmnopqrst", u"wxyzABCD..", u"EFGHIJKLMN"}},
-        {"origin past the right edge (insert wider than the row)", {4, 0, right, 0}, true,
-         static_cast<int16_t>(right + 5), 0,
+        {"origin past the right edge (insert wider than the row)",
+         {4, 0, right, 0},
+         true,
+         static_cast<int16_t>(right + 5),
+         0,
          {u"abcd......", u"klmnopqrst", u"uvwxyzABCD", u"EFGHIJKLMN"}},
-        {"rectangle reaching below the buffer", {0, 2, right, 32000}, true, 0, 3,
+        {"rectangle reaching below the buffer",
+         {0, 2, right, 32000},
+         true,
+         0,
+         3,
          {u"abcdefghij", u"klmnopqrst", u"..........", u"uvwxyzABCD"}},
-        {"no clip: moved cells land outside the source", {0, 0, 3, 0}, false, 0, 3,
+        {"no clip: moved cells land outside the source",
+         {0, 0, 3, 0},
+         false,
+         0,
+         3,
          {u"....efghij", u"klmnopqrst", u"uvwxyzABCD", u"abcdIJKLMN"}},
     };
     for (const t_scroll_case& row : cases) {
@@ -152,12 +191,9 @@ TEST_F(RealConsole, ScrollTable)
         ASSERT_NE(scratch, platform::invalid_handle);
         for (char16_t unit : std::u16string(u"abcdefghij\r\nklmnopqrst\r\nuvwxyzABCD\r\nEFGHIJKLMN"))
             platform::write_code_unit(scratch, unit);
-        platform::t_small_rect scroll{row.scroll.left, row.scroll.top, row.scroll.right,
-                                      row.scroll.bottom};
-        EXPECT_TRUE(platform::scroll_screen_buffer(scratch, scroll,
-                                                   row.clip_is_scroll ? &scroll : nullptr,
-                                                   {row.destination_x, row.destination_y}, '.',
-                                                   0x5A));
+        platform::t_small_rect scroll{row.scroll.left, row.scroll.top, row.scroll.right, row.scroll.bottom};
+        EXPECT_TRUE(platform::scroll_screen_buffer(scratch, scroll, row.clip_is_scroll ? &scroll : nullptr,
+                                                   {row.destination_x, row.destination_y}, '.', 0x5A));
         for (int y = 0; y < 4; ++y)
             EXPECT_EQ(read_row(scratch, y, 10), std::u16string(row.rows[y])) << "row " << y;
         platform::close_console_handle(scratch);

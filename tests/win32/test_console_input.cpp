@@ -19,8 +19,7 @@ protected:
     {
         VORLIX_REQUIRE_CONSOLE();
         HANDLE handle = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                                    nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(handle, INVALID_HANDLE_VALUE);
         input = platform::win32::from_handle(handle);
         FlushConsoleInputBuffer(handle);
@@ -65,7 +64,7 @@ TEST_F(ConsoleInput, RecordsKeepTheFieldsTheKeyboardPathUses)
         key(true, 3, VK_UP, 0, SHIFT_PRESSED | LEFT_CTRL_PRESSED),
         mouse,
         key(true, 1, VK_INSERT, 0, SHIFT_PRESSED),
-        key(true, 1, 0xDE, static_cast<char>(0xE9), 0),  // a character above 0x7F
+        key(true, 1, 0xDE, static_cast<char>(0xE9), 0), // a character above 0x7F
     };
     inject(records, 6);
 
@@ -94,7 +93,6 @@ TEST_F(ConsoleInput, RecordsKeepTheFieldsTheKeyboardPathUses)
     EXPECT_EQ(read[4].virtual_key, VK_INSERT);
     EXPECT_EQ(read[4].control_state, static_cast<uint32_t>(SHIFT_PRESSED));
     EXPECT_EQ(read[5].character, 0xE9);
-
 }
 
 TEST_F(ConsoleInput, ReadsNoMoreThanAskedAndLeavesTheRest)
@@ -109,7 +107,7 @@ TEST_F(ConsoleInput, ReadsNoMoreThanAskedAndLeavesTheRest)
     EXPECT_EQ(got, 128u);
     uint32_t count = 0;
     ASSERT_TRUE(platform::get_input_event_count(input, count));
-    EXPECT_GE(count, 72u);  // and any presses of Wine's own (see above)
+    EXPECT_GE(count, 72u); // and any presses of Wine's own (see above)
     ASSERT_TRUE(platform::read_input_records(input, read, 72, got));
     ASSERT_EQ(got, 72u);
     for (uint32_t i = 0; i < got; ++i)

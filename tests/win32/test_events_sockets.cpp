@@ -54,8 +54,8 @@ TEST(Win32Wait, FilesAndPipesAreNeverReady)
     char directory[MAX_PATH];
     ASSERT_NE(GetTempPathA(MAX_PATH, directory), 0u);
     ASSERT_NE(GetTempFileNameA(directory, "vlx", 0, path), 0u);
-    HANDLE file = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    HANDLE file =
+        CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     ASSERT_NE(file, INVALID_HANDLE_VALUE);
     platform::t_handle event = platform::create_event(false, false);
     platform::set_event(event);
@@ -76,7 +76,7 @@ TEST(Win32Wait, FilesAndPipesAreNeverReady)
 TEST(Win32Wait, NoHandlesIsAFailedWait)
 {
     EXPECT_EQ(platform::wait_any(nullptr, 0), -1);
-    platform::close_event(platform::invalid_handle);  // does nothing
+    platform::close_event(platform::invalid_handle); // does nothing
     platform::close_event(platform::null_handle);
 }
 

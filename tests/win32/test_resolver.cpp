@@ -34,13 +34,12 @@ struct t_result
 std::string dotted(const sockaddr_in& address)
 {
     const auto* bytes = reinterpret_cast<const unsigned char*>(&address.sin_addr);
-    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
-           std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
+    return std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." + std::to_string(bytes[2]) + "." +
+           std::to_string(bytes[3]);
 }
 
 // Runs the fallback lookup and turns its list into values, releasing it.
-int lookup(const char* host, const char* service, const addrinfo* hints,
-           std::vector<t_result>& results)
+int lookup(const char* host, const char* service, const addrinfo* hints, std::vector<t_result>& results)
 {
     addrinfo* list = nullptr;
     int code = fallback_get_address_info(host, service, hints, &list);
@@ -78,7 +77,7 @@ struct t_forward_case
     const char* service;
     int flags;
     int code;
-    const char* address;  // of the first result when code is 0
+    const char* address; // of the first result when code is 0
     unsigned port;
 };
 
@@ -88,11 +87,11 @@ TEST_F(Resolver, FallbackForwardTable)
         {"127.0.0.1", "23", 0, 0, "127.0.0.1", 23},
         {"10.1.2.3", "65535", 0, 0, "10.1.2.3", 65535},
         {"192.168.0.1", "0", 0, 0, "192.168.0.1", 0},
-        {"127.0.0.1", "telnet", 0, 0, "127.0.0.1", 23},  // from the services database
+        {"127.0.0.1", "telnet", 0, 0, "127.0.0.1", 23}, // from the services database
         {"255.255.255.255", "1", 0, 0, "255.255.255.255", 1},
-        {"localhost", "80", 0, 0, "127.0.0.1", 80},  // gethostbyname, hosts file
+        {"localhost", "80", 0, 0, "127.0.0.1", 80}, // gethostbyname, hosts file
         {"127.0.0.1", "65536", 0, EAI_SERVICE, nullptr, 0},
-        {"127.0.0.1", "0000023", 0, EAI_SERVICE, nullptr, 0},  // more than five digits
+        {"127.0.0.1", "0000023", 0, EAI_SERVICE, nullptr, 0}, // more than five digits
         {"127.0.0.1", "99999999999999999999", 0, EAI_SERVICE, nullptr, 0},
         {"127.0.0.1", "no-such-service-here", 0, EAI_SERVICE, nullptr, 0},
         {"127.0.0.1", "", 0, EAI_SERVICE, nullptr, 0},
@@ -205,15 +204,14 @@ TEST_F(Resolver, FallbackReverseTable)
     };
     for (const t_reverse_case& row : cases) {
         SCOPED_TRACE(std::string(row.address) + ":" + std::to_string(row.port) + " flags " +
-                     std::to_string(row.flags) + " capacities " + std::to_string(row.host_capacity) +
-                     "/" + std::to_string(row.service_capacity));
+                     std::to_string(row.flags) + " capacities " + std::to_string(row.host_capacity) + "/" +
+                     std::to_string(row.service_capacity));
         sockaddr_in address = ipv4_address(row.address, row.port);
         char host[64] = "untouched";
         char service[32] = "untouched";
-        int code = fallback_get_name_info(reinterpret_cast<const sockaddr*>(&address),
-                                          sizeof address, row.host_capacity ? host : nullptr,
-                                          row.host_capacity, row.service_capacity ? service : nullptr,
-                                          row.service_capacity, row.flags);
+        int code = fallback_get_name_info(
+            reinterpret_cast<const sockaddr*>(&address), sizeof address, row.host_capacity ? host : nullptr,
+            row.host_capacity, row.service_capacity ? service : nullptr, row.service_capacity, row.flags);
         EXPECT_EQ(code, row.code);
         if (code != 0)
             continue;
@@ -227,16 +225,14 @@ TEST_F(Resolver, FallbackReverseRefusesOtherAddresses)
     sockaddr_in address = ipv4_address("127.0.0.1", 23);
     char host[64];
     char service[32];
-    EXPECT_EQ(fallback_get_name_info(reinterpret_cast<const sockaddr*>(&address),
-                                     sizeof address - 1, host, sizeof host, service,
-                                     sizeof service, 0),
+    EXPECT_EQ(fallback_get_name_info(reinterpret_cast<const sockaddr*>(&address), sizeof address - 1, host,
+                                     sizeof host, service, sizeof service, 0),
               WSAEFAULT);
-    EXPECT_EQ(fallback_get_name_info(nullptr, sizeof address, host, sizeof host, service,
-                                     sizeof service, 0),
+    EXPECT_EQ(fallback_get_name_info(nullptr, sizeof address, host, sizeof host, service, sizeof service, 0),
               WSAEFAULT);
     address.sin_family = AF_INET6;
-    EXPECT_EQ(fallback_get_name_info(reinterpret_cast<const sockaddr*>(&address), sizeof address,
-                                     host, sizeof host, service, sizeof service, 0),
+    EXPECT_EQ(fallback_get_name_info(reinterpret_cast<const sockaddr*>(&address), sizeof address, host,
+                                     sizeof host, service, sizeof service, 0),
               EAI_FAMILY);
 }
 

@@ -27,11 +27,10 @@ protected:
     void start(uint16_t start_attribute = 0x07)
     {
         HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                    0, nullptr);
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(output, INVALID_HANDLE_VALUE);
-        input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
-                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+        input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
         ASSERT_NE(input, INVALID_HANDLE_VALUE);
         CONSOLE_SCREEN_BUFFER_INFO info;
         ASSERT_TRUE(GetConsoleScreenBufferInfo(output, &info));
@@ -76,10 +75,9 @@ TEST_F(StdioConsoleOnRealConsole, LineDrawingTableReachesTheCells)
     start();
     // The graphic entries of 0x5F..0x7E (the controls among them are tested below).
     const std::string bytes = "_`afgijklmnopqrstuvwxyz{|}~";
-    const std::u16string expected =
-        u"\u0020\u2666\u2591\u00B0\u00B1\u0020\u2518\u2510\u250C\u2514\u253C"
-        u"\u2500\u2500\u2500\u2500\u2500\u251C\u2524\u2534\u252C\u2502"
-        u"\u2264\u2265\u03A0\u2260\u00A3\u00B7";
+    const std::u16string expected = u"\u0020\u2666\u2591\u00B0\u00B1\u0020\u2518\u2510\u250C\u2514\u253C"
+                                    u"\u2500\u2500\u2500\u2500\u2500\u251C\u2524\u2534\u252C\u2502"
+                                    u"\u2264\u2265\u03A0\u2260\u00A3\u00B7";
     console->set_charset(1);
     put(bytes);
     put("A\xE9");
@@ -104,9 +102,9 @@ TEST_F(StdioConsoleOnRealConsole, LineDrawingControlsActAsControls)
     start();
     console->set_charset(1);
     put("AB");
-    console->put_char(0x64);  // CR
+    console->put_char(0x64); // CR
     put("C");
-    console->put_char(0x65);  // LF
+    console->put_char(0x65); // LF
     put("D");
     EXPECT_EQ(read_row(shown(), 0, 3), u"CB ");
     EXPECT_EQ(read_cell(shown(), 0, 1).unit, u'D');
@@ -117,7 +115,7 @@ struct t_attribute_case
 {
     const char* name;
     std::function<void(t_stdio_console&)> operations;
-    uint16_t attribute;  // of the next character written
+    uint16_t attribute; // of the next character written
 };
 
 TEST_F(StdioConsoleOnRealConsole, AttributeTable)
@@ -126,7 +124,12 @@ TEST_F(StdioConsoleOnRealConsole, AttributeTable)
     const t_attribute_case cases[] = {
         {"start-up", [](t_stdio_console&) {}, 0x07},
         {"bold", [](t_stdio_console& c) { c.set_bold(true); }, 0x0F},
-        {"bold off", [](t_stdio_console& c) { c.set_bold(true); c.set_bold(false); }, 0x07},
+        {"bold off",
+         [](t_stdio_console& c) {
+             c.set_bold(true);
+             c.set_bold(false);
+         },
+         0x07},
         {"black", [](t_stdio_console& c) { c.set_foreground_black(); }, 0x00},
         {"red", [](t_stdio_console& c) { c.set_foreground_red(); }, 0x04},
         {"green", [](t_stdio_console& c) { c.set_foreground_green(); }, 0x02},
@@ -144,24 +147,47 @@ TEST_F(StdioConsoleOnRealConsole, AttributeTable)
         {"on cyan", [](t_stdio_console& c) { c.set_background_cyan(); }, 0x37},
         {"on white", [](t_stdio_console& c) { c.set_background_white(); }, 0x77},
         {"bright yellow on blue",
-         [](t_stdio_console& c) { c.set_bold(true); c.set_foreground_yellow(); c.set_background_blue(); },
+         [](t_stdio_console& c) {
+             c.set_bold(true);
+             c.set_foreground_yellow();
+             c.set_background_blue();
+         },
          0x1E},
         {"bright yellow on blue, reversed",
          [](t_stdio_console& c) {
-             c.set_bold(true); c.set_foreground_yellow(); c.set_background_blue(); c.set_reverse(true);
+             c.set_bold(true);
+             c.set_foreground_yellow();
+             c.set_background_blue();
+             c.set_reverse(true);
          },
          0x69},
         {"reverse off again",
-         [](t_stdio_console& c) { c.set_foreground_red(); c.set_reverse(true); c.set_reverse(false); },
+         [](t_stdio_console& c) {
+             c.set_foreground_red();
+             c.set_reverse(true);
+             c.set_reverse(false);
+         },
          0x04},
         {"reset while reversed",
-         [](t_stdio_console& c) { c.set_background_green(); c.set_reverse(true); c.reset_attributes(); },
+         [](t_stdio_console& c) {
+             c.set_background_green();
+             c.set_reverse(true);
+             c.reset_attributes();
+         },
          0x07},
         {"default foreground keeps bold",
-         [](t_stdio_console& c) { c.set_bold(true); c.set_foreground_red(); c.set_default_foreground(); },
+         [](t_stdio_console& c) {
+             c.set_bold(true);
+             c.set_foreground_red();
+             c.set_default_foreground();
+         },
          0x0F},
         {"default background",
-         [](t_stdio_console& c) { c.set_foreground_cyan(); c.set_background_red(); c.set_default_background(); },
+         [](t_stdio_console& c) {
+             c.set_foreground_cyan();
+             c.set_background_red();
+             c.set_default_background();
+         },
          0x03},
     };
     int column = 0;

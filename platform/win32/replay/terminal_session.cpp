@@ -2,20 +2,14 @@
 // also runs a session on the user's terminal. The replay keeps off the
 // terminal, and on Windows there is none to take: the session calls that
 // the emulated console makes do nothing here.
-#include "platform/posix/tty.h"
+#include "platform/posix/tty/session.h"
 
 namespace platform::posix {
 
-void begin_terminal_session()
-{
-}
+void begin_terminal_session() {}
 
-void keep_off_the_terminal()
-{
-}
+void keep_off_the_terminal() {}
 
-void end_terminal_session()
-{
-}
+void end_terminal_session() {}
 
 } // namespace platform::posix

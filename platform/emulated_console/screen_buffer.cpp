@@ -1,0 +1,325 @@
+// The screen buffer of the emulated console: processed output with the
+// pending wrap at the last column, fills, scrolls with a clip rectangle.
+#include "platform/emulated_console/screen_buffer.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform::posix {
+
+t_screen_buffer::t_screen_buffer(int columns, int rows, bool written_from_start)
+    : column_count(std::max(columns, 1)), row_count(std::max(rows, 1)), new_cells_written(written_from_start),
+      cells(static_cast<std::size_t>(column_count) * static_cast<std::size_t>(row_count)),
+      written(cells.size(), written_from_start ? 1 : 0)
+{
+    reset_row_map();
+}
+
+void t_screen_buffer::reset_row_map()
+{
+    auto rows = static_cast<std::size_t>(row_count);
+    row_map.resize(2 * rows);
+    for (std::size_t y = 0; y < rows; ++y) {
+        row_map[y] = y * static_cast<std::size_t>(column_count);
+        row_map[y + rows] = row_map[y];
+    }
+    row_top = 0;
+    shown_rows = row_map.data();
+}
+
+void t_screen_buffer::copy_row_map(int top, int bottom)
+{
+    // The rows sit in one or two runs of row_map: before its middle (their
+    // copies after it) and after it (their copies before it).
+    auto rows = static_cast<std::size_t>(row_count);
+    std::size_t first = row_top + static_cast<std::size_t>(top);
+    std::size_t end = row_top + static_cast<std::size_t>(bottom) + 1;
+    std::size_t* map = row_map.data();
+    if (first < rows) {
+        std::size_t stop = std::min(end, rows);
+        std::memcpy(map + first + rows, map + first, (stop - first) * sizeof *map);
+        first = stop;
+    }
+    if (first < end)
+        std::memcpy(map + first - rows, map + first, (end - first) * sizeof *map);
+}
+
+void t_screen_buffer::write_slowly(char16_t unit)
+{
+    // The processed controls move the cursor and store nothing; each of
+    // them drops a pending wrap.
+    switch (unit) {
+    case 0x07:
+        ++bells;
+        pending_wrap = false;
+        return;
+    case 0x08:
+        pending_wrap = false;
+        if (cursor.x > 0)
+            --cursor.x;
+        return;
+    case 0x09:
+        pending_wrap = false;
+        cursor.x = std::min(column_count - 1, (cursor.x / 8 + 1) * 8);
+        return;
+    case 0x0A:
+        pending_wrap = false;
+        cursor.x = 0;
+        line_feed();
+        return;
+    case 0x0D:
+        pending_wrap = false;
+        cursor.x = 0;
+        return;
+    default: break;
+    }
+
+    // The wrap left pending by the last column happens now, if wrap is on
+    // now; with wrap off the unit overwrites the last column instead.
+    if (pending_wrap) {
+        pending_wrap = false;
+        if (mode & mode_wrap_at_eol) {
+            cursor.x = 0;
+            line_feed();
+        }
+    }
+    store(unit);
+}
+
+void t_screen_buffer::line_feed()
+{
+    if (cursor.y < row_count - 1) {
+        ++cursor.y;
+        return;
+    }
+    scroll_screen_up({u' ', attribute});
+    if (scrolled_lines >= 0)
+        ++scrolled_lines;
+}
+
+bool t_screen_buffer::set_cursor(int x, int y)
+{
+    if (x < 0 || y < 0 || x >= column_count || y >= row_count)
+        return false;
+    cursor.x = x;
+    cursor.y = y;
+    pending_wrap = false;
+    return true;
+}
+
+template <typename t_set>
+uint32_t t_screen_buffer::fill_run(uint32_t count, int x, int y, t_set set)
+{
+    if (x < 0 || y < 0 || x >= column_count || y >= row_count)
+        return 0;
+    uint32_t done = 0;
+    while (done < count && y < row_count) {
+        std::size_t row_start = index(0, y);
+        for (; x < column_count && done < count; ++x, ++done) {
+            set(cells[row_start + static_cast<std::size_t>(x)]);
+            written[row_start + static_cast<std::size_t>(x)] = 1;
+        }
+        x = 0;
+        ++y;
+    }
+    return done;
+}
+
+uint32_t t_screen_buffer::fill_attribute(uint16_t value, uint32_t count, int x, int y)
+{
+    return fill_run(count, x, y, [value](t_cell& cell) { cell.attribute = value; });
+}
+
+uint32_t t_screen_buffer::fill_character(char16_t unit, uint32_t count, int x, int y)
+{
+    return fill_run(count, x, y, [unit](t_cell& cell) { cell.unit = unit; });
+}
+
+t_screen_buffer::t_box t_screen_buffer::cut(const t_small_rect& rect) const
+{
+    return {std::max<int>(rect.left, 0), std::max<int>(rect.top, 0),
+            std::min<int>(rect.right, column_count - 1), std::min<int>(rect.bottom, row_count - 1)};
+}
+
+bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect* clip, t_coord destination,
+                             t_cell fill)
+{
+    // A line feed at the bottom of the whole screen, once per line of plain
+    // text: the screen as scroll and clip, one row up. The row map turns by
+    // one (row_top moves on) and the new bottom row takes the fill; the same
+    // as the general case below, without its boxes.
+    if (destination.x == 0 && destination.y == -1 && is_whole(scroll_area) && (!clip || is_whole(*clip))) {
+        pending_wrap = false;
+        if (scrolled_lines >= 0)
+            ++scrolled_lines;
+        scroll_screen_up(fill);
+        return true;
+    }
+    t_box source = cut(scroll_area);
+    if (source.empty())
+        return false;
+    t_box limit = clip ? cut(*clip) : whole();
+    // The offset is taken from the rectangle as given, before the cut.
+    int dx = destination.x - scroll_area.left;
+    int dy = destination.y - scroll_area.top;
+    pending_wrap = false;
+
+    t_box all = whole();
+    bool covers_all = [](const t_box& a, const t_box& b) {
+        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+    }(source, all);
+    bool clip_all =
+        limit.left == 0 && limit.top == 0 && limit.right == all.right && limit.bottom == all.bottom;
+    if (covers_all && clip_all && dx == 0 && dy < 0) {
+        if (scrolled_lines >= 0)
+            scrolled_lines += std::min(-dy, row_count);
+    } else {
+        scrolled_lines = -1;
+    }
+    if (limit.empty())
+        return true;
+
+    // Whole rows moving within themselves: move row indices.
+    bool full_width =
+        source.left == 0 && source.right == all.right && limit.left == 0 && limit.right == all.right;
+    if (full_width && dx == 0 && limit.top == source.top && limit.bottom == source.bottom)
+        scroll_rows(source.top, source.bottom, dy, fill);
+    else
+        scroll_cells(source, limit, dx, dy, fill);
+    return true;
+}
+
+void t_screen_buffer::blank_row(int y, t_cell fill)
+{
+    std::size_t start = index(0, y);
+    // A cell as one 32-bit pattern, so that the compiler fills many cells
+    // per store.
+    static_assert(sizeof(t_cell) == sizeof(uint32_t));
+    uint32_t pattern;
+    std::memcpy(&pattern, &fill, sizeof pattern);
+    std::size_t count = static_cast<std::size_t>(column_count);
+    auto* row = reinterpret_cast<unsigned char*>(cells.data() + start);
+    for (std::size_t x = 0; x < count; ++x)
+        std::memcpy(row + x * sizeof pattern, &pattern, sizeof pattern);
+    std::memset(written.data() + start, 1, count);
+}
+
+void t_screen_buffer::scroll_screen_up(t_cell fill)
+{
+    // The top row becomes the bottom one.
+    row_top = row_top + 1 == static_cast<std::size_t>(row_count) ? 0 : row_top + 1;
+    shown_rows = row_map.data() + row_top;
+    blank_row(row_count - 1, fill);
+}
+
+void t_screen_buffer::scroll_rows(int top, int bottom, int dy, t_cell fill)
+{
+    int height = bottom - top + 1;
+    if (dy == 0)
+        return;
+    if (dy <= -height || dy >= height) {
+        for (int y = top; y <= bottom; ++y)
+            blank_row(y, fill);
+        return;
+    }
+    std::size_t* first = shown_rows + top;
+    std::size_t* last = shown_rows + bottom + 1;
+    if (dy < 0) {
+        std::rotate(first, first - dy, last);
+        copy_row_map(top, bottom);
+        for (int y = bottom + dy + 1; y <= bottom; ++y)
+            blank_row(y, fill);
+    } else {
+        std::rotate(first, last - dy, last);
+        copy_row_map(top, bottom);
+        for (int y = top; y < top + dy; ++y)
+            blank_row(y, fill);
+    }
+}
+
+void t_screen_buffer::scroll_cells(const t_box& source, const t_box& clip, int dx, int dy, t_cell fill)
+{
+    int width = source.right - source.left + 1;
+    int height = source.bottom - source.top + 1;
+    std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    scratch_cells.resize(area);
+    scratch_written.resize(area);
+    for (int y = 0; y < height; ++y) {
+        std::size_t from = index(source.left, source.top + y);
+        std::size_t to = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(from), width,
+                    scratch_cells.begin() + static_cast<std::ptrdiff_t>(to));
+        std::copy_n(written.begin() + static_cast<std::ptrdiff_t>(from), width,
+                    scratch_written.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+
+    // The source inside the clip takes the fill; moved cells then land on it.
+    for (int y = std::max(source.top, clip.top); y <= std::min(source.bottom, clip.bottom); ++y) {
+        for (int x = std::max(source.left, clip.left); x <= std::min(source.right, clip.right); ++x) {
+            std::size_t at = index(x, y);
+            cells[at] = fill;
+            written[at] = 1;
+        }
+    }
+    int left = std::max(source.left + dx, clip.left);
+    int right = std::min(source.right + dx, clip.right);
+    int top = std::max(source.top + dy, clip.top);
+    int bottom = std::min(source.bottom + dy, clip.bottom);
+    for (int y = top; y <= bottom; ++y) {
+        for (int x = left; x <= right; ++x) {
+            std::size_t from =
+                static_cast<std::size_t>(y - dy - source.top) * static_cast<std::size_t>(width) +
+                static_cast<std::size_t>(x - dx - source.left);
+            std::size_t at = index(x, y);
+            cells[at] = scratch_cells[from];
+            written[at] = scratch_written[from];
+        }
+    }
+}
+
+void t_screen_buffer::resize(int columns, int rows)
+{
+    columns = std::max(columns, 1);
+    rows = std::max(rows, 1);
+    std::size_t size = static_cast<std::size_t>(columns) * static_cast<std::size_t>(rows);
+    std::vector<t_cell> new_cells(size);
+    std::vector<uint8_t> new_written(size, new_cells_written ? 1 : 0);
+    int keep_columns = std::min(columns, column_count);
+    for (int y = 0; y < std::min(rows, row_count); ++y) {
+        std::size_t from = index(0, y);
+        std::size_t to = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns);
+        std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(from), keep_columns,
+                    new_cells.begin() + static_cast<std::ptrdiff_t>(to));
+        std::copy_n(written.begin() + static_cast<std::ptrdiff_t>(from), keep_columns,
+                    new_written.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+    cells = std::move(new_cells);
+    written = std::move(new_written);
+    column_count = columns;
+    row_count = rows;
+    reset_row_map();
+    cursor.x = std::min(cursor.x, columns - 1);
+    cursor.y = std::min(cursor.y, rows - 1);
+    pending_wrap = false;
+    scrolled_lines = -1;
+    scratch_cells.clear();
+    scratch_cells.shrink_to_fit();
+    scratch_written.clear();
+    scratch_written.shrink_to_fit();
+}
+
+void t_screen_buffer::copy_out(std::vector<t_cell>& cell_copy, std::vector<uint8_t>& written_copy) const
+{
+    cell_copy.resize(cells.size());
+    written_copy.resize(written.size());
+    for (int y = 0; y < row_count; ++y) {
+        std::size_t from = index(0, y);
+        std::size_t to = static_cast<std::size_t>(y) * static_cast<std::size_t>(column_count);
+        std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(from), column_count,
+                    cell_copy.begin() + static_cast<std::ptrdiff_t>(to));
+        std::copy_n(written.begin() + static_cast<std::ptrdiff_t>(from), column_count,
+                    written_copy.begin() + static_cast<std::ptrdiff_t>(to));
+    }
+}
+
+} // namespace platform::posix

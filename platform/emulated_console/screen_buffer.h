@@ -1,0 +1,141 @@
+// One screen buffer of the emulated console: a grid of cells, a cursor with
+// its pending wrap, the attribute writes use, the output mode and the cursor
+// shape. Rows are reached through a row map so that scrolls of whole rows
+// move row indices, not cells.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/emulated_console/frame.h"
+#include "platform/platform.h"
+
+namespace platform::posix {
+
+class t_screen_buffer
+{
+public:
+    // A blank buffer: spaces in attribute 0x07, cursor (0, 0), wrap on,
+    // cursor visible. written_from_start marks every cell as written (all
+    // buffers but the console's own screen, whose untouched cells are left
+    // as the user's terminal shows them).
+    t_screen_buffer(int columns, int rows, bool written_from_start);
+    // The row map is reached through a pointer into itself.
+    t_screen_buffer(const t_screen_buffer&) = delete;
+    t_screen_buffer& operator=(const t_screen_buffer&) = delete;
+
+    int columns() const { return column_count; }
+    int rows() const { return row_count; }
+    const t_cell& cell(int x, int y) const { return cells[index(x, y)]; }
+    bool is_written(int x, int y) const { return written[index(x, y)] != 0; }
+    int cursor_x() const { return cursor.x; }
+    int cursor_y() const { return cursor.y; }
+    bool wrap_pending() const { return pending_wrap; }
+
+    uint16_t attribute = 0x07;
+    uint32_t mode = mode_processed_output | mode_wrap_at_eol;
+    t_cursor_info cursor_info;
+
+    // Whole-screen scrolls up since the changes were last taken (-1: other
+    // scrolls happened), and bells rung.
+    int scrolled_lines = 0;
+    int bells = 0;
+
+    // Processed output of one code unit at the cursor. Text with no wrap
+    // pending, nearly every call, is stored here, inlined into the console
+    // call; controls and wraps are in write_slowly.
+    void write(char16_t unit)
+    {
+        if (unit < 0x20 || pending_wrap) {
+            write_slowly(unit);
+            return;
+        }
+        store(unit);
+    }
+    // Refuses (false, nothing changes) a position outside the buffer.
+    bool set_cursor(int x, int y);
+    // Runs of cells from (x, y), row after row, up to the buffer's end; the
+    // number of cells written. The cursor and a pending wrap stay.
+    uint32_t fill_attribute(uint16_t value, uint32_t count, int x, int y);
+    uint32_t fill_character(char16_t unit, uint32_t count, int x, int y);
+    // Moves the cells of scroll (cut to the buffer) by the offset from its
+    // top-left corner to destination; only cells inside clip (cut to the
+    // buffer; the whole buffer when null) change; source cells nothing lands
+    // on take the fill. False when the scroll rectangle covers no cell.
+    bool scroll(const t_small_rect& scroll, const t_small_rect* clip, t_coord destination, t_cell fill);
+    // New size: contents kept from the top-left, cut or padded with blanks,
+    // the cursor clamped.
+    void resize(int columns, int rows);
+
+    // The cells and written flags row after row, for a frame.
+    void copy_out(std::vector<t_cell>& cell_copy, std::vector<uint8_t>& written_copy) const;
+
+private:
+    struct t_box
+    {
+        int left, top, right, bottom; // inclusive; empty when right < left or bottom < top
+        bool empty() const { return right < left || bottom < top; }
+    };
+
+    std::size_t index(int x, int y) const { return shown_rows[y] + static_cast<std::size_t>(x); }
+    t_box whole() const { return {0, 0, column_count - 1, row_count - 1}; }
+    t_box cut(const t_small_rect& rect) const;
+    bool is_whole(const t_small_rect& rect) const
+    {
+        return rect.left == 0 && rect.top == 0 && rect.right == column_count - 1 &&
+               rect.bottom == row_count - 1;
+    }
+    // write() for controls and for a unit that first wraps.
+    void write_slowly(char16_t unit);
+    // Stores a unit at the cursor and advances it, leaving a pending wrap at
+    // the last column when wrap is on.
+    void store(char16_t unit)
+    {
+        std::size_t at = index(cursor.x, cursor.y);
+        cells[at] = {unit, attribute};
+        written[at] = 1;
+        if (cursor.x < column_count - 1)
+            ++cursor.x;
+        else if (mode & mode_wrap_at_eol)
+            pending_wrap = true;
+    }
+    // Applies set to each cell of a run from (x, y), row after row, up to
+    // the buffer's end; the number of cells it reached.
+    template <typename t_set>
+    uint32_t fill_run(uint32_t count, int x, int y, t_set set);
+    // Out of line: inlined, the fill loop is left unvectorised.
+    [[gnu::noinline]] void blank_row(int y, t_cell fill);
+    void line_feed();
+    // The whole screen one row up, the new bottom row in the fill.
+    void scroll_screen_up(t_cell fill);
+    void scroll_rows(int top, int bottom, int dy, t_cell fill);
+    void scroll_cells(const t_box& source, const t_box& clip, int dx, int dy, t_cell fill);
+
+    int column_count;
+    int row_count;
+    bool new_cells_written;
+    std::vector<t_cell> cells;    // physical rows of column_count cells
+    std::vector<uint8_t> written; // same layout as cells
+    // Row on screen -> index of its first cell in cells (the physical row
+    // times column_count), through shown_rows: the row_count entries from
+    // row_top of row_map, which holds the map twice over (entry i equals
+    // entry i + row_count). A whole-screen scroll of one row up moves
+    // row_top on by one, nothing else.
+    std::vector<std::size_t> row_map;
+    std::size_t row_top = 0;
+    std::size_t* shown_rows = nullptr;
+    void reset_row_map();
+    // Writes the rows top to bottom of shown_rows into their second copies.
+    void copy_row_map(int top, int bottom);
+    struct
+    {
+        int x = 0;
+        int y = 0;
+    } cursor;
+    bool pending_wrap = false;
+    // Reused by scrolls that move parts of rows.
+    std::vector<t_cell> scratch_cells;
+    std::vector<uint8_t> scratch_written;
+};
+
+} // namespace platform::posix

@@ -1,0 +1,203 @@
+// Console input on POSIX: key and paste records decoded from what the user's
+// terminal sent, read without blocking; the window size followed.
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <deque>
+#include <mutex>
+#include <string>
+
+#include "platform/emulated_console/emulated_console.h"
+#include "platform/platform.h"
+#include "platform/posix/posix_internal.h"
+#include "platform/posix/tty/key_decoder.h"
+#include "platform/posix/tty/keyboard.h"
+#include "platform/posix/tty/session.h"
+
+namespace platform::posix {
+namespace {
+
+// The decoder and the pastes handed out are used on the main thread only.
+t_key_decoder decoder;
+std::deque<std::string> handed_pastes;
+
+std::once_flag wake_created;
+std::atomic<int> wake_event{-1};
+std::atomic<bool> resize_pending{false};
+
+// How long the rest of an incomplete key may take to arrive (a terminal
+// writes a key's sequence at once; this only covers a split write).
+constexpr int partial_wait_ms = 50;
+// How long the terminal may take to report its cursor at start-up.
+constexpr auto cursor_report_wait = std::chrono::milliseconds(500);
+// Reads per poll, so that a terminal pouring bytes cannot hold the loop.
+constexpr int reads_per_poll = 16;
+
+int wake_descriptor()
+{
+    std::call_once(wake_created, [] { wake_event = static_cast<int>(create_event(false, false)); });
+    return wake_event;
+}
+
+bool keyboard()
+{
+    static const bool is_terminal = ::isatty(STDIN_FILENO);
+    return is_terminal && !is_ended(STDIN_FILENO);
+}
+
+bool keyboard_readable(int timeout_ms)
+{
+    pollfd pending{STDIN_FILENO, POLLIN, 0};
+    return ::poll(&pending, 1, timeout_ms) > 0 && pending.revents != 0;
+}
+
+// One read of what is there; false when nothing came. At its end the
+// terminal is gone for good and never reported again.
+bool read_once()
+{
+    uint8_t bytes[4096];
+    ssize_t got = ::read(STDIN_FILENO, bytes, sizeof bytes);
+    if (got > 0) {
+        decoder.feed(bytes, static_cast<std::size_t>(got));
+        return true;
+    }
+    if (got == 0 || (errno != EINTR && errno != EAGAIN))
+        mark_ended(STDIN_FILENO);
+    return false;
+}
+
+void read_keyboard()
+{
+    if (!keyboard())
+        return;
+    for (int k = 0; k < reads_per_poll && keyboard_readable(0); ++k)
+        if (!read_once())
+            break;
+    // A lone ESC is the Escape key at once; any other unfinished key gets
+    // a moment for the rest of its bytes.
+    for (int k = 0; k < 4 && decoder.holds_partial() && !decoder.holds_lone_escape(); ++k)
+        if (!keyboard_readable(partial_wait_ms) || !read_once())
+            break;
+    decoder.finish();
+}
+
+// Input taken off standard input but not yet handed out leaves nothing for
+// the wait to see there: the wake-up stands in for it, so the next wait
+// returns at once and the loop polls again.
+void wake_for_held_input()
+{
+    if (!decoder.records.empty() || decoder.holds_partial())
+        wake_console_input();
+}
+
+void follow_resize()
+{
+    if (!resize_pending.exchange(false))
+        return;
+    int columns = 0;
+    int rows = 0;
+    if (!terminal_size(columns, rows))
+        return;
+    const t_screen_buffer& shown = emulated_console::shown_buffer();
+    if (columns == shown.columns() && rows == shown.rows())
+        return;
+    emulated_console::resize(columns, rows);
+    present_console();
+}
+
+} // namespace
+
+void start_console_input()
+{
+    set_handle_group(STDIN_FILENO, {STDIN_FILENO, wake_descriptor()});
+}
+
+void wake_console_input()
+{
+    int event = wake_event;
+    if (event >= 0)
+        set_event(event);
+}
+
+void note_terminal_resized()
+{
+    resize_pending = true;
+    wake_console_input();
+}
+
+bool query_cursor_position(int& x, int& y)
+{
+    if (!keyboard())
+        return false;
+    decoder.has_cursor_report = false;
+    write_to_terminal("\x1b[6n", 4);
+    auto deadline = std::chrono::steady_clock::now() + cursor_report_wait;
+    while (!decoder.has_cursor_report) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now())
+                .count();
+        if (left <= 0 || !keyboard_readable(static_cast<int>(left)) || !read_once())
+            break;
+    }
+    // Keys typed meanwhile were read with the reply.
+    wake_for_held_input();
+    if (!decoder.has_cursor_report || decoder.report_row < 1 || decoder.report_column < 1)
+        return false;
+    x = decoder.report_column - 1;
+    y = decoder.report_row - 1;
+    return true;
+}
+
+} // namespace platform::posix
+
+namespace platform {
+
+bool get_input_event_count(t_handle input, uint32_t& count)
+{
+    count = 0;
+    if (input != STDIN_FILENO)
+        return false;
+    posix::follow_resize();
+    if (posix::decoder.records.empty())
+        posix::read_keyboard();
+    count = static_cast<uint32_t>(std::min<std::size_t>(posix::decoder.records.size(), UINT32_MAX));
+    return true;
+}
+
+bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity, uint32_t& read)
+{
+    read = 0;
+    if (input != STDIN_FILENO)
+        return false;
+    // Pastes of the previous read were taken by now or never will be.
+    posix::handed_pastes.clear();
+    if (posix::decoder.records.empty())
+        posix::read_keyboard();
+    while (read < capacity && !posix::decoder.records.empty()) {
+        const t_input_record& record = posix::decoder.records.front();
+        if (record.event_type == paste_event_type) {
+            posix::handed_pastes.push_back(std::move(posix::decoder.pastes.front()));
+            posix::decoder.pastes.pop_front();
+        }
+        records[read++] = record;
+        posix::decoder.records.pop_front();
+    }
+    // What did not fit waits for the next poll, which the wait must not miss.
+    posix::wake_for_held_input();
+    return true;
+}
+
+bool take_pasted_text(t_handle input, std::string& text)
+{
+    if (input != STDIN_FILENO || posix::handed_pastes.empty())
+        return false;
+    text = std::move(posix::handed_pastes.front());
+    posix::handed_pastes.pop_front();
+    return true;
+}
+
+} // namespace platform

@@ -1,0 +1,71 @@
+// Turns successive frames of the shown screen buffer into the bytes that
+// bring the user's terminal from what it shows to what the frame holds. Pure:
+// it only appends to a string; the terminal sink writes it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/emulated_console/frame.h"
+
+namespace platform::posix {
+
+class t_frame_writer
+{
+public:
+    // Appends what draws frame over what the terminal shows now.
+    void draw(const t_frame& frame, std::string& out);
+    // Appends what hands the terminal back with the last frame still on it:
+    // default attributes, the cursor shown, on a fresh line below its row.
+    void leave(std::string& out) const;
+
+    // The attribute the terminal's default colours stand for.
+    static constexpr uint16_t default_attribute = 0x07;
+
+    // With the terminal's own alternate screen (on unless the terminal has
+    // none), the host's alternate buffer is drawn there, and coming back
+    // finds the normal screen as it was, banner and scrollback included.
+    // Without it every switch redraws every cell.
+    void use_alternate_screen(bool use) { use_alternate_screen_ = use; }
+
+private:
+    int columns_ = 0;
+    int rows_ = 0;
+    bool started_ = false;
+    // What the terminal shows, as far as we drew it; known_ is 0 for cells we
+    // never drew (they show whatever was there before us).
+    std::vector<t_cell> shown_;
+    std::vector<uint8_t> known_;
+    // The terminal's cursor (-1: unknown, as after writing the last column),
+    // the attribute in force (-1: unknown) and the cursor's visibility.
+    int cursor_x_ = -1;
+    int cursor_y_ = -1;
+    int attribute_ = -1;
+    int cursor_visible_ = -1;
+    int frame_cursor_y_ = 0;
+    bool use_alternate_screen_ = true;
+    bool alternate_shown_ = false;
+    // The normal screen's state while the alternate one is shown; not valid
+    // after a resize, when the terminal may have reflowed it.
+    std::vector<t_cell> saved_shown_;
+    std::vector<uint8_t> saved_known_;
+    bool saved_valid_ = false;
+
+    void switch_screen(bool alternate, bool& every_cell, std::string& out);
+
+    void scroll_up(int lines, int buffer, std::string& out);
+    void move_to(int x, int y, std::string& out);
+    void set_attribute(uint16_t attribute, std::string& out);
+    void put_cell(int x, int y, const t_cell& cell, std::string& out);
+};
+
+// The character a cell's code unit is drawn as on the terminal: as the
+// replay tool shows it, and U+FFFD for what no single cell can show.
+char32_t terminal_character(char16_t unit);
+// The SGR sequence that selects a console attribute.
+void append_sgr(std::string& out, uint16_t attribute);
+// The title as an OSC 2, its control bytes removed, Latin-1 as UTF-8.
+void append_title(std::string& out, const std::string& title);
+
+} // namespace platform::posix

@@ -21,7 +21,7 @@ need_packages() {
 need_build_packages() {
   need_packages cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
     tmux python3 socat busybox-static inetutils-telnetd xz-utils vim less procps time \
-    clang-format-14 git
+    clang-format-14 git unicode-data
 }
 
 # build_dir DIR [CMAKE OPTIONS...]: configures DIR with exactly these options

@@ -1,6 +1,9 @@
 # Helpers shared by the project's scripts: package installs and the build.
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# Recorded output of real hosts, NAME.bin with NAME.keys: what the tests,
+# the fuzz seeds, the benchmark streams and the Windows replay check use.
+recordings_dir="$root/tests/recordings"
 
 # need_packages PKG...: installs the Debian packages that are missing, once.
 need_packages() {

@@ -3,7 +3,7 @@
 the recordings of real host output, and the byte strings of the terminal's
 test tables, each behind the header that picks an 80 x 25 screen.
 
-usage: fuzz_seeds.py CORPUS_DIR TESTS_DIR OUT_DIR
+usage: fuzz_seeds.py RECORDINGS_DIR TESTS_DIR OUT_DIR
 """
 import glob
 import os
@@ -52,7 +52,7 @@ def c_string(text):
 def table_strings(tests_dir):
     """Literals with an escape, control or high byte in them: the input columns."""
     found = set()
-    for path in sorted(glob.glob(os.path.join(tests_dir, '*.cpp'))):
+    for path in sorted(glob.glob(os.path.join(tests_dir, '**', '*.cpp'), recursive=True)):
         for line in open(path, encoding='utf-8', errors='replace'):
             for body in LITERAL.findall(line):
                 if '\\x1b' in body or '\\x9b' in body or '\\x9d' in body or '\\a' in body:
@@ -61,11 +61,11 @@ def table_strings(tests_dir):
 
 
 def main():
-    corpus_dir, tests_dir, out_dir = sys.argv[1:4]
+    recordings_dir, tests_dir, out_dir = sys.argv[1:4]
     host = os.path.join(out_dir, 'host_bytes')
     os.makedirs(host, exist_ok=True)
     count = 0
-    for path in sorted(glob.glob(os.path.join(corpus_dir, '*.bin'))):
+    for path in sorted(glob.glob(os.path.join(recordings_dir, '*.bin'))):
         data = open(path, 'rb').read()
         name = os.path.basename(path)[:-4]
         for n, start in enumerate(range(0, min(len(data), 4 * SLICE), SLICE)):

@@ -20,19 +20,8 @@ start_wine_prefix "$work/prefix"
 ctest --test-dir "$windows_build_dir" --output-on-failure
 
 # The replay tool prints the same screens on both systems.
-corpus=${VORLIX_CORPUS_DIR:-$root/../shared/corpus}
-if [ ! -f "$windows_build_dir/vorlix-replay.exe" ]; then
-  echo "vorlix-replay.exe is not built: replay comparison skipped"
-elif [ ! -d "$corpus" ]; then
-  echo "no recordings at $corpus (set VORLIX_CORPUS_DIR): replay comparison skipped"
-else
-  build_dir "$root/build" -DVORLIX_WERROR=ON >/dev/null
-  bash tests/win32/replay_matches.sh "$root/build/vorlix-replay" \
-    "$windows_build_dir/vorlix-replay.exe" "$corpus"
-fi
+build_dir "$root/build" -DVORLIX_WERROR=ON >/dev/null
+bash tests/win32/replay_matches.sh "$root/build/vorlix-replay" \
+  "$windows_build_dir/vorlix-replay.exe" "$recordings_dir"
 
-if [ -f "$windows_build_dir/vorlix.exe" ]; then
-  timeout 300 python3 tests/win32/smoke_wine.py "$windows_build_dir/vorlix.exe"
-else
-  echo "vorlix.exe is not built yet (no program entry): smoke test skipped"
-fi
+timeout 300 python3 tests/win32/smoke_wine.py "$windows_build_dir/vorlix.exe"

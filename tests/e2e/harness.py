@@ -33,6 +33,8 @@ SOURCE = os.environ.get("VORLIX_SOURCE") or os.path.abspath(
     os.path.join(os.path.dirname(__file__), "..", ".."))
 BUILD = os.environ.get("VORLIX_BUILD") or os.path.join(SOURCE, "build")
 VORLIX = os.path.join(BUILD, "vorlix")
+# Recorded output of real hosts, NAME.bin with NAME.keys (see its README.md).
+RECORDINGS = os.path.join(SOURCE, "tests", "recordings")
 
 TAG_NAME = "VORLIX_E2E_TAG"
 
@@ -43,17 +45,6 @@ IAC, DONT, DO, WONT, WILL, SB, SE = 255, 254, 253, 252, 251, 250, 240
 
 def cmd(*codes):
     return bytes(codes)
-
-
-def find_corpus():
-    """The directory of host recordings, or None when it is not there."""
-    candidates = [os.environ.get("VORLIX_CORPUS", ""),
-                  os.path.join(SOURCE, "..", "shared", "corpus"),
-                  os.path.join(SOURCE, "..", "..", "shared", "corpus")]
-    for path in candidates:
-        if path and os.path.isfile(os.path.join(path, "vim.bin")):
-            return os.path.abspath(path)
-    return None
 
 
 def skip(reason):

@@ -1,6 +1,6 @@
-"""The recorded host output of the corpus replayed through the terminal on an
-emulated 80 x 25 console (vorlix-replay), checked at the moments a key was
-typed: the screen that key acted on, as the person typing saw it (vim's
+"""The recorded output of real hosts (tests/recordings) replayed through the
+terminal on an emulated 80 x 25 console (vorlix-replay), checked at the
+moments a key was typed: the screen that key acted on, as the person typing saw it (vim's
 status line, less's prompt, top's header, mc's panels, the prompt at the
 end). Each recording also replays to the same screen when it arrives in
 pieces of 1 and 7 bytes, as hosts split their output anywhere."""
@@ -13,14 +13,13 @@ import unittest
 import harness
 
 REPLAY = os.path.join(harness.BUILD, "vorlix-replay")
-CORPUS = harness.find_corpus()
 PROMPT = "tprobe@vm:~$"
 
 
 def keys(name):
     """The keys of a recording: (label, offset) in the order typed."""
     found = []
-    with open(os.path.join(CORPUS, name + ".keys")) as listing:
+    with open(os.path.join(harness.RECORDINGS, name + ".keys")) as listing:
         for line in listing:
             match = re.match(r"t=\s*[\d.]+\s+off=\s*(\d+)\s+(.*)$", line)
             if match:
@@ -66,7 +65,7 @@ def replay(data, *options):
 
 
 def recording(name):
-    with open(os.path.join(CORPUS, name + ".bin"), "rb") as data:
+    with open(os.path.join(harness.RECORDINGS, name + ".bin"), "rb") as data:
         return data.read()
 
 
@@ -208,7 +207,6 @@ def row_matches(row, want):
     return row == want
 
 
-@unittest.skipUnless(CORPUS, "the corpus is not there")
 class CorpusScreens(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

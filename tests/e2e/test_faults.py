@@ -16,7 +16,6 @@ import threading
 import harness
 from harness import DO, IAC, SB, WILL, wait_until
 
-CORPUS = harness.find_corpus()
 REPLAY = os.path.join(harness.BUILD, "vorlix-replay")
 
 
@@ -106,9 +105,9 @@ class Faults(harness.PaneTest):
                 self.finish(lost_text_shown=shown)
 
     def test_a_whole_screen_one_byte_per_packet(self):
-        if not (CORPUS and os.access(REPLAY, os.X_OK)):
-            self.skipTest("needs the vim recording and vorlix-replay")
-        path = os.path.join(CORPUS, "vim.bin")
+        if not os.access(REPLAY, os.X_OK):
+            self.skipTest("needs vorlix-replay")
+        path = os.path.join(harness.RECORDINGS, "vim.bin")
         with open(path, "rb") as recording:
             screen = b"\x1b[H\x1b[2J" + recording.read()
         expected = subprocess.run([REPLAY], input=screen, capture_output=True, check=True,

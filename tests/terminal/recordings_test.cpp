@@ -16,12 +16,12 @@ namespace {
 using test_support::replay;
 using test_support::t_screen;
 
-const std::string corpus = VORLIX_CORPUS_DIR;
+const std::string recordings_dir = VORLIX_RECORDINGS_DIR;
 const std::string prompt = "tprobe@vm:~$";
 
 std::string recording(const std::string& name)
 {
-    std::string bytes = test_support::read_file(corpus + "/" + name + ".bin");
+    std::string bytes = test_support::read_file(recordings_dir + "/" + name + ".bin");
     EXPECT_FALSE(bytes.empty()) << name;
     return bytes;
 }
@@ -30,7 +30,7 @@ std::string recording(const std::string& name)
 // key): the screen the key acted on is the replay of the bytes before it.
 std::size_t key_offset(const std::string& name, const std::string& label, int nth = 1)
 {
-    std::ifstream keys(corpus + "/" + name + ".keys");
+    std::ifstream keys(recordings_dir + "/" + name + ".keys");
     std::string line;
     while (std::getline(keys, line)) {
         std::size_t off = line.find("off=");
@@ -67,7 +67,7 @@ int row_with(const t_screen& screen, const std::string& text)
 std::vector<std::string> recordings()
 {
     std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    for (const auto& entry : std::filesystem::directory_iterator(recordings_dir)) {
         if (entry.path().extension() == ".bin")
             names.push_back(entry.path().stem().string());
     }

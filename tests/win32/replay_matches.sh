@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
-# replay_matches.sh NATIVE_REPLAY WINDOWS_REPLAY CORPUS_DIR: vorlix-replay.exe
+# replay_matches.sh NATIVE_REPLAY WINDOWS_REPLAY RECORDINGS_DIR: vorlix-replay.exe
 # under Wine prints byte for byte the screens (attributes included) that the
 # native vorlix-replay prints for every recording, read from a file and from
 # standard input, whole and in chunks of 7 bytes.
 set -u
-native=$1 windows=$2 corpus=$3
+native=$1 windows=$2 recordings=$3
 failed=0 compared=0
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-for recording in "$corpus"/*.bin; do
+for recording in "$recordings"/*.bin; do
   name=$(basename "$recording")
   for options in "--attrs" "--attrs --chunk 7"; do
     # shellcheck disable=SC2086

@@ -7,7 +7,7 @@ sides alike. Figures are medians.
 
     bench.py --build DIR --data DIR [--reps N] [--keys N] [--slice BYTES] [--only PARTS]
 
-DIR of --data holds big-plain.bin and big-mixed.bin (decompressed streams).
+DIR of --data holds big-plain.bin and big-mixed.bin (scripts/lib/throughput_streams.py).
 PARTS is a comma list of core, e2e, draw, keys, rss (default: all).
 """
 

@@ -23,7 +23,7 @@ need_packages() {
 # What the normal build and its tests need.
 need_build_packages() {
   need_packages cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev \
-    tmux python3 socat busybox-static inetutils-telnetd xz-utils vim less procps time \
+    tmux python3 socat busybox-static inetutils-telnetd vim less procps time \
     clang-format-14 git unicode-data
 }
 

@@ -4,19 +4,20 @@ output, made on the fly from a fixed seed, so the same run gives the same
 bytes and nothing large is ever stored: unending OSC strings, control
 sequences with millions of digits, floods of ESC 7, huge counts and
 positions, scroll regions and screen switches with absurd values, 8-bit
-introducers, random bytes, and real recorded host output when the corpus is
-next to the checkout.
+introducers, random bytes, and the benchmark's mixed stream (recorded
+full-screen output and coloured listings) when the recordings are given.
 
-usage: hostile_stream.py [SIZE_BYTES] [CORPUS_DIR]
+usage: hostile_stream.py [SIZE_BYTES] [RECORDINGS_DIR]
 """
-import os
 import random
 import sys
+
+import throughput_streams
 
 MB = 1024 * 1024
 
 
-def pieces(rng, corpus):
+def pieces(rng, recordings_dir):
     yield b"\x1b]0;" + bytes(rng.randrange(0x20, 0x7f) for _ in range(4096)) * 1280   # 5 MB, never ended
     yield b"\x1b[" + b"9" * (5 * MB) + b"m"                                        # 5 MB of digits
     yield b"\x1b[" + b";" * (2 * MB) + b"H"
@@ -28,22 +29,18 @@ def pieces(rng, corpus):
     yield b"\x9b" + b"1" * MB + b"A" + b"\x9d0;" + b"t" * MB + b"\x9c"
     yield b"\x1b]0;" + b"T" * 4000 + b"\x07" * 1                                   # long titles
     yield rng.randbytes(10 * MB)
-    for name in ("big-mixed.bin.xz",):
-        path = os.path.join(corpus, name) if corpus else ""
-        if path and os.path.exists(path):
-            import lzma
-            with lzma.open(path) as f:
-                yield f.read(20 * MB)
+    if recordings_dir:
+        yield throughput_streams.mixed(20 * MB, recordings_dir)
 
 
 def main():
     size = int(sys.argv[1]) if len(sys.argv) > 1 else 100 * MB
-    corpus = sys.argv[2] if len(sys.argv) > 2 else ""
+    recordings_dir = sys.argv[2] if len(sys.argv) > 2 else ""
     rng = random.Random(20240611)
     out = sys.stdout.buffer
     left = size
     while left > 0:
-        for piece in pieces(rng, corpus):
+        for piece in pieces(rng, recordings_dir):
             chunk = piece[:left]
             out.write(chunk)
             left -= len(chunk)

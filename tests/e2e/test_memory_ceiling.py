@@ -17,9 +17,6 @@ CEILING_MB = 16
 TIME = "/usr/bin/time"
 REPLAY = os.path.join(harness.BUILD, "vorlix-replay")
 GENERATOR = os.path.join(harness.SOURCE, "scripts", "lib", "hostile_stream.py")
-CORPUS = os.path.join(harness.SOURCE, "..", "shared", "corpus")
-if not os.path.isdir(CORPUS):
-    CORPUS = os.path.join(harness.SOURCE, "..", "..", "shared", "corpus")
 
 
 def sanitized():
@@ -34,7 +31,7 @@ def sanitized():
 def peak_rss_of_replay(size, *options):
     """Runs the generator into vorlix-replay; returns (exit code, screen,
     peak RSS in MB of the replay process alone)."""
-    generator = subprocess.Popen([sys.executable, GENERATOR, str(size), CORPUS],
+    generator = subprocess.Popen([sys.executable, GENERATOR, str(size), harness.RECORDINGS],
                                  stdout=subprocess.PIPE)
     # GNU time reports the peak of the process it starts (an upper bound: a
     # forked child counts its parent's pages until it runs the program, and

@@ -74,3 +74,35 @@ start_wine_prefix() {
 stop_wine_prefix() {
   [ -n "${WINEPREFIX:-}" ] && timeout 30 wineserver -k >/dev/null 2>&1 || true
 }
+
+# start_local_host WORK_DIR SERVER: the telnet server on 127.0.0.1 that
+# serves this user's login shell to this user's first connection only
+# (scripts/lib/local_host.py; SERVER is inetutils or busybox). Its log is
+# WORK_DIR/log. It runs in a process group of its own, so that
+# stop_local_host ends it with the shell it serves; job control also leaves
+# Ctrl+C working in that shell (a background job otherwise starts with
+# SIGINT ignored). Sets local_host_pid and local_host_port; fails when no
+# port came within ten seconds.
+local_host_pid= local_host_port=
+start_local_host() {
+  local work=$1 server=$2 _
+  set -m
+  python3 "$root/scripts/lib/local_host.py" "$work" "$server" </dev/null >>"$work/log" 2>&1 &
+  local_host_pid=$!
+  set +m
+  for _ in $(seq 100); do
+    [ -s "$work/port" ] && break
+    kill -0 "$local_host_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  local_host_port=$(cat "$work/port" 2>/dev/null) || local_host_port=
+  [ -n "$local_host_port" ]
+}
+
+stop_local_host() {
+  if [ -n "$local_host_pid" ]; then
+    kill -TERM -- "-$local_host_pid" 2>/dev/null || true
+    wait "$local_host_pid" 2>/dev/null || true
+    local_host_pid=
+  fi
+}

@@ -9,6 +9,7 @@ at the end is ended.
 """
 
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -88,6 +89,76 @@ def listening(port):
     except OSError:
         pass
     return False
+
+
+def socket_holders(port):
+    """Process ids holding an open connection whose own end is
+    127.0.0.1:port: the server side of a session on that port."""
+    want = "0100007F:%04X" % port
+    inodes = set()
+    with open("/proc/net/tcp") as table:
+        for line in table.readlines()[1:]:
+            fields = line.split()
+            if fields[1] == want and fields[3] == "01":
+                inodes.add("socket:[%s]" % fields[9])
+    holders = set()
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            for fd in os.listdir("/proc/%s/fd" % entry):
+                if os.readlink("/proc/%s/fd/%s" % (entry, fd)) in inodes:
+                    holders.add(int(entry))
+                    break
+        except OSError:
+            pass
+    return sorted(holders)
+
+
+# What a connection to 127.0.0.1 receives, printed by a separate process
+# (so that it can run as another user): "refused", or how it ended
+# ("closed" by the other end, or still "open" after the timeout) and the
+# bytes in hexadecimal.
+PROBE = r"""
+import socket, sys
+try:
+    connection = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=10)
+except ConnectionRefusedError:
+    print("refused")
+    sys.exit(0)
+connection.settimeout(float(sys.argv[2]))
+data, ending = b"", "closed"
+try:
+    while True:
+        chunk = connection.recv(4096)
+        if not chunk:
+            break
+        data += chunk
+except ConnectionResetError:
+    pass
+except socket.timeout:
+    ending = "open"
+print(ending, data.hex())
+"""
+
+
+def connection_gets(port, user=None):
+    """What a connection to 127.0.0.1:port gets: ("refused", b""), or
+    ("closed", bytes) when the other end closed it, or ("open", bytes) when
+    it was still open after TIMEOUT seconds. With user, the connection is
+    made by that user (through setpriv, so only root can ask for it)."""
+    argv = [sys.executable, "-c", PROBE, str(port), str(TIMEOUT)]
+    if user:
+        # The system's Python: another user may not reach ours (one under a
+        # home directory).
+        entry = pwd.getpwnam(user)
+        argv = ["setpriv", "--reuid=%d" % entry.pw_uid, "--regid=%d" % entry.pw_gid,
+                "--clear-groups", "/usr/bin/python3"] + argv[1:]
+    result = subprocess.run(argv, capture_output=True, text=True, timeout=TIMEOUT + 30)
+    if result.returncode != 0:
+        raise AssertionError("the connection probe failed: " + result.stderr)
+    fields = result.stdout.split()
+    return fields[0], bytes.fromhex(fields[1] if len(fields) > 1 else "")
 
 
 def alive(pid):
@@ -299,6 +370,17 @@ class Pane:
                     os.killpg(pid, signal.SIGKILL)
                 except OSError:
                     pass
+
+
+def login_home(workdir):
+    """A new home directory in workdir for a served login shell, whose
+    profile sets a prompt the tests can count: "[vx N] ", N the number of
+    the command. Returns its path."""
+    home = os.path.join(workdir, "home")
+    os.mkdir(home)
+    with open(os.path.join(home, ".bash_profile"), "w") as profile:
+        profile.write("PS1='[vx \\#] '\nPROMPT_COMMAND=\nHISTFILE=%s/history\n" % workdir)
+    return home
 
 
 def last_line(rows):

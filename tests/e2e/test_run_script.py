@@ -1,7 +1,8 @@
 """The README's run command with no host: scripts/run starts a telnet server
-on 127.0.0.1 serving the user's login shell, vorlix connects to it, and the
-server is gone when the program has ended. Run for the default server and
-for busybox telnetd, in an 80 x 25 tmux pane."""
+on 127.0.0.1 serving the user's login shell, vorlix connects to it, the port
+is closed once the session has started (a second connection gets nothing),
+and the server is gone when the program has ended. Run for the default
+server and for busybox telnetd, in an 80 x 25 tmux pane."""
 
 import os
 import re
@@ -24,11 +25,7 @@ class RunScript(unittest.TestCase):
 
     def setUp(self):
         self.dir = tempfile.mkdtemp(prefix="vorlix-run-")
-        self.home = os.path.join(self.dir, "home")
-        os.mkdir(self.home)
-        # The login shell reads this: a prompt the test can count.
-        with open(os.path.join(self.home, ".bash_profile"), "w") as profile:
-            profile.write("PS1='[vx \\#] '\nPROMPT_COMMAND=\nHISTFILE=%s/history\n" % self.dir)
+        self.home = harness.login_home(self.dir)
         self.tag = os.path.basename(self.dir)
 
     def tearDown(self):
@@ -47,7 +44,12 @@ class RunScript(unittest.TestCase):
                          if "Connecting to" in r)
             self.assertIsNotNone(match, "\n".join(rows))
             port = int(match.group(1))
-            self.assertTrue(harness.listening(port))
+            # The session has started: nothing listens any more, and a second
+            # connection of this user's gets nothing.
+            self.assertFalse(harness.listening(port))
+            self.assertEqual(harness.connection_gets(port), ("refused", b""))
+            server = harness.socket_holders(port)
+            self.assertTrue(server, "no process holds the session's server end")
 
             pane.type("echo $TERM $HOME; tput cols; tput lines")
             pane.keys("Enter")
@@ -59,7 +61,8 @@ class RunScript(unittest.TestCase):
             pane.keys("Enter")
             harness.assert_ended_by_key(self, pane, key="q")
             # The script stopped its server on its way out.
-            self.assertFalse(harness.listening(port))
+            for pid in server:
+                harness.wait_until(lambda: not harness.alive(pid), "the server to end")
         finally:
             pane.kill()
 

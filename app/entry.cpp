@@ -1,11 +1,12 @@
-// The program entry: banner, host and port, the connection, the objects of
-// one session built and taken down in order, and the final key wait.
+// The program entry: the command line, banner, the connection, the objects
+// of one session built and taken down in order, and the final key wait.
 #include "app/entry.h"
 
 #include <cstdio>
 #include <string>
 
 #include "app/broadcast.h"
+#include "app/options.h"
 #include "app/resolve.h"
 #include "console/stdio_console.h"
 #include "io/socket_stream.h"
@@ -17,35 +18,54 @@ namespace {
 
 // One session over a connected socket. The objects live on this frame and
 // go in reverse order: terminal, console, output stream, input stream.
-void run_session(t_socket& record)
+void run_session(t_socket& record, const t_options& options)
 {
     io::t_socket_input_stream input(&record);
     io::t_socket_output_stream output(&record);
     t_stdio_console console;
     t_stdio_terminal terminal(&console);
+    terminal.set_host_charset(options.charset);
     t_telnet telnet(&input, &output, &terminal);
     telnet.run();
+}
+
+// Help and version need no banner: they are the whole output.
+int print_and_exit(const char* text)
+{
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+    return 0;
+}
+
+int usage_error(const std::string& fault)
+{
+    // The line naming the fault goes with the errors; the usage is the
+    // same text on the same output as for a missing host.
+    if (!fault.empty())
+        std::fprintf(stderr, "%s\n", fault.c_str());
+    std::fputs(usage_text, stdout);
+    std::fflush(stdout);
+    return -1;
 }
 
 } // namespace
 
 int run_program(int argc, char** argv)
 {
+    t_command_line command_line = read_command_line(argc, argv);
+    if (command_line.command == t_command::help)
+        return print_and_exit(help_text);
+    if (command_line.command == t_command::version)
+        return print_and_exit(version_text);
+
     std::printf("Vorlix v0.02b\n\n");
     // Resolution may wait on the network: the banner is out before it.
     std::fflush(stdout);
-
-    std::string host;
-    std::string port = "23";
-    if (argc > 1)
-        host = argv[1];
-    if (argc > 2)
-        port = argv[2];
-    if (host.empty()) {
-        std::printf("Usage:\tZidurev HostAddress [port]\n");
-        std::fflush(stdout);
-        return -1;
-    }
+    if (command_line.command == t_command::usage)
+        return usage_error(command_line.fault);
+    const t_options& options = command_line.options;
+    const std::string& host = options.host;
+    const std::string& port = options.port;
 
     if (platform::socket_startup() != 0)
         broadcast_text("Error at WSAStartup()");
@@ -73,7 +93,7 @@ int run_program(int argc, char** argv)
         // The console draws on the same output: everything before it goes first.
         std::fflush(stdout);
         broadcast_message("Connected to %s", "...");
-        run_session(record);
+        run_session(record, options);
     }
 
     platform::socket_cleanup();

@@ -1,4 +1,4 @@
-// vorlix HOST [PORT]: a telnet session on the console.
+// vorlix [OPTIONS] HOST [PORT]: a telnet session on the console.
 #include "app/entry.h"
 
 int main(int argc, char** argv)

@@ -10,6 +10,7 @@
 
 #include "console/console.h"
 #include "platform/platform.h"
+#include "terminal/charset.h"
 
 class t_terminal
 {
@@ -59,6 +60,10 @@ public:
             on_state(c);
         }
     }
+    // The host's character set, chosen on the command line before the
+    // host's first byte. Every set is interpreted as Latin-1 for now.
+    void set_host_charset(t_charset host_charset) { charset = host_charset; }
+    t_charset host_charset() const { return charset; }
     // scroll_region, or the whole screen when none is set.
     t_rect effective_region();
 
@@ -74,6 +79,7 @@ public:
 private:
     // key_map and output_queue are shared with the control handler's thread.
     std::mutex shared_mutex;
+    t_charset charset = t_charset::latin1;
 
     // ---- Byte parser (parser.cpp): one function per state.
     // The byte through the function of the current state (receive_byte

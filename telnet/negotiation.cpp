@@ -88,8 +88,10 @@ void t_telnet::on_do(uint8_t option)
     write_bytes(reply, 3);
     if (!row)
         broadcast_message("Unknown DO telopt received #%i", option);
-    else if (option == option_naws)
-        send_window_size();
+    else if (option == option_naws) {
+        send_window_size(terminal->console->get_size());
+        window_size_agreed = true;
+    }
     state = state_data;
 }
 
@@ -115,17 +117,29 @@ void t_telnet::on_subnegotiation(uint8_t option)
     state = state_data;
 }
 
-void t_telnet::send_window_size()
+void t_telnet::send_window_size(t_point size)
 {
     // The whole subnegotiation goes out in one write: hosts that parse what
     // each read brings (busybox telnetd) take a window size split over
     // several segments as typed bytes.
-    t_point size = terminal->console->get_size();
     t_subnegotiation message(option_naws);
     message.add_escaped_word(static_cast<uint32_t>(size.x));
     message.add_escaped_word(static_cast<uint32_t>(size.y));
     message.end();
     write_bytes(message.bytes, message.count);
+    reported_size = size;
+}
+
+void t_telnet::report_window_size_change()
+{
+    // RFC 1073 lets the client send a new size whenever it changes, once
+    // the option is on. A console that cannot say its size has not changed.
+    if (!window_size_agreed)
+        return;
+    t_point size = terminal->console->get_size();
+    if (size == reported_size || size.x <= 0 || size.y <= 0)
+        return;
+    send_window_size(size);
 }
 
 void t_telnet::send_terminal_type()

@@ -44,6 +44,9 @@ void t_telnet::run()
             }
             if (input->eof() || output_failed)
                 break;
+            // However many times the size changed during the pass, the host
+            // hears the latest one, once.
+            report_window_size_change();
         }
     }
     terminal->stop_requested = true;

@@ -66,6 +66,11 @@ public:
     // session, as a failed write would.
     static constexpr std::size_t max_unsent = 64 * 1024;
     bool output_failed = false;
+    // The host has said DO NAWS and we have answered WILL: from then on a
+    // change of the console's size is reported, at the end of the pass that
+    // finds it. reported_size is the size the host heard last.
+    bool window_size_agreed = false;
+    t_point reported_size{};
 
     t_telnet(io::t_input_stream* input_stream, io::t_output_stream* output_stream, t_terminal* term)
         : input(input_stream), output(output_stream), terminal(term)
@@ -97,7 +102,8 @@ private:
     void receive_batch();
     void drain_keyboard();
     void connection_lost();
-    void send_window_size();
+    void send_window_size(t_point size);
+    void report_window_size_change();
     void send_terminal_type();
     void write_bytes(const uint8_t* bytes, int32_t count);
     bool send_unsent();

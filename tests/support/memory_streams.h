@@ -30,6 +30,9 @@ public:
     int close_calls = 0;
     int reads = 0;
     platform::t_handle event;
+    // Called with the number of reads made so far, before each read: lets a
+    // test change the world at a chosen byte.
+    std::function<void(int)> before_read;
 
     explicit t_script_input_stream(std::vector<std::string> script = {})
         : arrivals(std::move(script)), event(platform::create_event(true, false))
@@ -58,6 +61,8 @@ public:
     }
     uint32_t read(uint8_t* destination, uint32_t count) override
     {
+        if (before_read)
+            before_read(reads);
         ++reads;
         uint32_t delivered = 0;
         while (delivered < count) {

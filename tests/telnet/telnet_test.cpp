@@ -2,6 +2,7 @@
 // streams, with a real terminal drawing on a recording console.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,80 @@ TEST(TelnetReplies, WindowSizeBytesOf255AreDoubled)
         std::vector<std::string> expected{bytes("\xff\xfb\x1f"),
                                           bytes("\xff\xfa\x1f") + row.words + bytes("\xff\xf0")};
         EXPECT_EQ(session.output.writes, expected) << row.size.x << "x" << row.size.y;
+    }
+}
+
+// ---- The window size kept current -------------------------------------------
+
+std::string window_size(int columns, int rows)
+{
+    std::string message = bytes("\xff\xfa\x1f");
+    for (int value : {columns, rows}) {
+        message += static_cast<char>(value >> 8);
+        message += static_cast<char>(value & 0xFF);
+    }
+    return message + bytes("\xff\xf0");
+}
+
+// Each row: the arrivals (one pass of the loop each), the console's size set
+// before the read of the given number (reads count bytes: an arrival of n
+// bytes takes n reads), and every write the host gets.
+struct t_resize_row
+{
+    const char* what;
+    std::vector<std::string> arrivals;
+    std::map<int, t_point> sizes_at_read;
+    std::vector<std::string> writes;
+};
+
+TEST(TelnetWindowSize, EveryChangeAfterTheAgreementIsReportedOncePerPass)
+{
+    const std::string do_naws = bytes("\xff\xfd\x1f");
+    const std::string will_naws = bytes("\xff\xfb\x1f");
+    const t_resize_row rows[] = {
+        {"without DO NAWS nothing is sent", {"ab", "cd"}, {{1, {100, 30}}, {2, {90, 20}}}, {}},
+        {"a change before the agreement is in the first report",
+         {"ab", do_naws, "cd"},
+         {{1, {100, 30}}},
+         {will_naws, window_size(100, 30)}},
+        {"a change in a later pass",
+         {do_naws, "ab"},
+         {{3, {100, 30}}},
+         {will_naws, window_size(80, 25), window_size(100, 30)}},
+        {"a storm within one pass: the latest size, once",
+         {do_naws, "abcd", "ef"},
+         {{3, {81, 26}}, {4, {82, 27}}, {5, {120, 40}}, {6, {132, 50}}},
+         {will_naws, window_size(80, 25), window_size(132, 50)}},
+        {"one change per pass, each reported",
+         {do_naws, "a", "b", "c"},
+         {{3, {81, 25}}, {4, {82, 25}}, {5, {82, 25}}},
+         {will_naws, window_size(80, 25), window_size(81, 25), window_size(82, 25)}},
+        {"back to the reported size before the pass ends: nothing",
+         {do_naws, "ab"},
+         {{3, {100, 30}}, {4, {80, 25}}},
+         {will_naws, window_size(80, 25)}},
+        {"a size the console cannot say is no change",
+         {do_naws, "a"},
+         {{3, {0, 0}}},
+         {will_naws, window_size(80, 25)}},
+        {"255 doubled as ever",
+         {do_naws, "a"},
+         {{3, {255, 255}}},
+         {will_naws, window_size(80, 25),
+          bytes("\xff\xfa\x1f"
+                "\x00\xff\xff"
+                "\x00\xff\xff"
+                "\xff\xf0")}},
+    };
+    for (const t_resize_row& row : rows) {
+        t_session session;
+        session.input.before_read = [&](int read) {
+            auto found = row.sizes_at_read.find(read);
+            if (found != row.sizes_at_read.end())
+                session.console.size = found->second;
+        };
+        session.run(row.arrivals);
+        EXPECT_EQ(session.output.writes, row.writes) << row.what;
     }
 }
 

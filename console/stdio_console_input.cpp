@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr uint16_t insert_key = 0x2D;
-constexpr uint16_t c_key = 0x43;
 // Records read per poll; the rest wait in the console for the next one.
 constexpr uint32_t records_per_poll = 128;
 
@@ -38,7 +36,7 @@ bool t_stdio_console::poll_input()
         // Releases, mouse, focus, menu and size events are consumed here.
         if (record.event_type != platform::key_event_type || !record.key_down)
             continue;
-        if (record.virtual_key == insert_key && (record.control_state & platform::shift_pressed)) {
+        if (record.virtual_key == platform::vk::insert && (record.control_state & platform::shift_pressed)) {
             for (unsigned n = 0; n < record.repeat_count; ++n)
                 paste_clipboard();
             continue;
@@ -65,6 +63,6 @@ bool ctrl_handler(uint32_t control_type)
     if (!console || control_type != platform::ctrl_c_event)
         return false;
     if (t_terminal* bound = console->terminal)
-        bound->translate_key(c_key, 0x03, 1);
+        bound->translate_key('C', 0x03, 1);
     return true;
 }

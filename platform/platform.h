@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/virtual_keys.h"
+
 namespace platform {
 
 // A file descriptor on POSIX, a HANDLE or SOCKET on Windows.
@@ -135,6 +137,10 @@ void present_console();
 // ---- Console input ----------------------------------------------------------
 
 constexpr uint16_t key_event_type = 0x0001;
+
+// Bits of a key record's control_state.
+constexpr uint32_t left_alt_pressed = 0x0002;
+constexpr uint32_t left_ctrl_pressed = 0x0008;
 constexpr uint32_t shift_pressed = 0x0010;
 
 // The fields of a console input record the keyboard path uses.
@@ -143,8 +149,8 @@ struct t_input_record
     uint16_t event_type = 0;
     bool key_down = false;
     uint16_t repeat_count = 0;
-    uint16_t virtual_key = 0;
-    uint8_t character = 0; // in the console's 8-bit input code page; 0 = none
+    uint16_t virtual_key = 0; // vk:: (virtual_keys.h)
+    uint8_t character = 0;    // in the console's 8-bit input code page; 0 = none
     uint32_t control_state = 0;
 };
 

@@ -25,6 +25,32 @@ BOOL WINAPI ctrl_routine(DWORD control_type)
     return handler && handler(control_type) ? TRUE : FALSE;
 }
 
+// The record's names (platform.h, virtual_keys.h) are the system's values,
+// so records are copied field by field without translation.
+static_assert(key_event_type == KEY_EVENT && shift_pressed == SHIFT_PRESSED);
+static_assert(left_alt_pressed == LEFT_ALT_PRESSED && left_ctrl_pressed == LEFT_CTRL_PRESSED);
+static_assert(vk::cancel == VK_CANCEL && vk::back == VK_BACK && vk::tab == VK_TAB && vk::clear == VK_CLEAR);
+static_assert(vk::enter == VK_RETURN && vk::shift == VK_SHIFT && vk::control == VK_CONTROL);
+static_assert(vk::menu == VK_MENU && vk::capital == VK_CAPITAL && vk::final == VK_FINAL);
+static_assert(vk::escape == VK_ESCAPE && vk::space == VK_SPACE && vk::prior == VK_PRIOR &&
+              vk::next == VK_NEXT);
+static_assert(vk::end == VK_END && vk::home == VK_HOME && vk::left == VK_LEFT && vk::up == VK_UP);
+static_assert(vk::right == VK_RIGHT && vk::down == VK_DOWN && vk::insert == VK_INSERT &&
+              vk::del == VK_DELETE);
+static_assert(vk::numpad0 == VK_NUMPAD0 && vk::multiply == VK_MULTIPLY && vk::add == VK_ADD);
+static_assert(vk::separator == VK_SEPARATOR && vk::subtract == VK_SUBTRACT && vk::decimal == VK_DECIMAL);
+static_assert(vk::divide == VK_DIVIDE && vk::f1 == VK_F1 && vk::f12 == VK_F12 && vk::f24 == VK_F24);
+static_assert(vk::f2 == VK_F2 && vk::f3 == VK_F3 && vk::f4 == VK_F4 && vk::f5 == VK_F5 && vk::f6 == VK_F6);
+static_assert(vk::f7 == VK_F7 && vk::f8 == VK_F8 && vk::f9 == VK_F9 && vk::f10 == VK_F10 &&
+              vk::f11 == VK_F11);
+static_assert(vk::f13 == VK_F13 && vk::f14 == VK_F14 && vk::f15 == VK_F15 && vk::f16 == VK_F16);
+static_assert(vk::f17 == VK_F17 && vk::f18 == VK_F18 && vk::f19 == VK_F19 && vk::f20 == VK_F20);
+static_assert(vk::f21 == VK_F21 && vk::f22 == VK_F22 && vk::f23 == VK_F23);
+static_assert(vk::oem_1 == VK_OEM_1 && vk::oem_plus == VK_OEM_PLUS && vk::oem_comma == VK_OEM_COMMA);
+static_assert(vk::oem_minus == VK_OEM_MINUS && vk::oem_period == VK_OEM_PERIOD && vk::oem_2 == VK_OEM_2);
+static_assert(vk::oem_3 == VK_OEM_3 && vk::oem_4 == VK_OEM_4 && vk::oem_5 == VK_OEM_5);
+static_assert(vk::oem_6 == VK_OEM_6 && vk::oem_7 == VK_OEM_7);
+
 void copy_record(const INPUT_RECORD& from, t_input_record& to)
 {
     to = t_input_record{};

@@ -92,7 +92,7 @@ TEST_F(OutputBackpressure, APasteLargerThanTheConnectionTakesGoesOutWhole)
     // the connection holds while the host does not read.
     const std::string paste = paste_text(4 << 20);
     terminal.queue_text(paste);
-    terminal.translate_key(0x26, 0, 65535); // Up: ESC [ A each time
+    terminal.translate_key(platform::vk::up, 0, 65535); // ESC [ A each time
     std::string expected = paste;
     for (int i = 0; i < 65535; ++i)
         expected += "\x1b[A";
@@ -120,7 +120,7 @@ TEST_F(OutputBackpressure, RepliesWaitBehindHeldBytesAndGoOutWhole)
 
     const std::string paste = paste_text(1 << 20);
     terminal.queue_text(paste);
-    terminal.translate_key(0, 'x', 1);
+    terminal.translate_key(platform::vk::none, 'x', 1);
 
     std::string received;
     std::thread host([&] {
@@ -149,7 +149,7 @@ TEST_F(OutputBackpressure, AHostThatLeavesItsRepliesUnreadEndsTheSession)
     shrink_buffers(connection);
 
     terminal.queue_text(paste_text(4 << 20));
-    terminal.translate_key(0, 'x', 1);
+    terminal.translate_key(platform::vk::none, 'x', 1);
     std::string requests;
     for (std::size_t i = 0; i < 2 * t_telnet::max_unsent / 3; ++i)
         requests += "\xff\xfd\x18";
@@ -176,7 +176,7 @@ TEST_F(OutputBackpressure, KeysGoOutBetweenArrivalsOfAFlood)
     const std::string block(64 * 1024, 'x');
     for (std::size_t sent = 0; sent < flood; sent += block.size())
         ASSERT_TRUE(test_support::send_all(connection.host, block));
-    terminal.translate_key(0, 'k', 1);
+    terminal.translate_key(platform::vk::none, 'k', 1);
 
     std::size_t printed_when_key_arrived = 0;
     std::string key;

@@ -16,9 +16,9 @@ TEST(TerminalThreads, ControlHandlerThreadAndMainThreadShareTheQueue)
     std::thread handler([&] {
         for (int i = 0; i < presses; ++i) {
             if (i % 2)
-                terminal.translate_key(0x26, 0, 1);
+                terminal.translate_key(platform::vk::up, 0, 1);
             else
-                terminal.translate_key(0x43, 0x03, 1);
+                terminal.translate_key('C', 0x03, 1);
         }
     });
     std::string received;

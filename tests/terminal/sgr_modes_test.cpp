@@ -79,7 +79,7 @@ TEST(TerminalModes, CursorKeyModeSwitchesTheKeyTable)
     t_terminal terminal(&console);
     auto up = [&] {
         terminal.output_queue.clear();
-        terminal.translate_key(0x26, 0, 1);
+        terminal.translate_key(platform::vk::up, 0, 1);
         return std::string(terminal.output_queue.begin(), terminal.output_queue.end());
     };
     EXPECT_EQ(up(), "\x1b[A");

@@ -33,7 +33,7 @@ TEST(TerminalObject, Construction)
     EXPECT_TRUE(terminal.output_queue.empty());
     EXPECT_FALSE(terminal.stop_requested);
     EXPECT_EQ(terminal.key_map.size(), 37u);
-    EXPECT_EQ(terminal.key_map.at(0x26), "\x1b[A");
+    EXPECT_EQ(terminal.key_map.at(platform::vk::up), "\x1b[A");
     EXPECT_NE(terminal.input_event, platform::invalid_handle);
     EXPECT_EQ(terminal.get_input_handle(), terminal.input_event);
     EXPECT_FALSE(signalled(terminal.input_event));
@@ -82,14 +82,14 @@ TEST(TerminalObject, KeyPressesSignalTheInputEvent)
 {
     t_recording_console console;
     t_terminal terminal(&console);
-    terminal.translate_key(0x41, 'a', 1);
+    terminal.translate_key('A', 'a', 1);
     EXPECT_TRUE(signalled(terminal.input_event));
     // Taken by the wait: auto-reset.
     EXPECT_FALSE(signalled(terminal.input_event));
     // Also when nothing was queued.
-    terminal.translate_key(0x26, 0, 0);
+    terminal.translate_key(platform::vk::up, 0, 0);
     EXPECT_TRUE(signalled(terminal.input_event));
-    terminal.translate_key(0x10, 0, 1);
+    terminal.translate_key(platform::vk::shift, 0, 1);
     EXPECT_TRUE(signalled(terminal.input_event));
     EXPECT_EQ(drain(terminal), "a");
 }
@@ -124,7 +124,7 @@ TEST(StdioTerminal, PollsTheConsoleBeforeEachRead)
     EXPECT_NE(terminal.get_input_handle(), terminal.input_event);
     console.clear_log();
     console.on_poll = [&] {
-        console.terminal->translate_key(0x26, 0, 1);
+        console.terminal->translate_key(platform::vk::up, 0, 1);
         console.paste_text("xy");
     };
     uint8_t buffer[4];

@@ -8,12 +8,13 @@
 #include "platform/posix/tty/key_decoder.h"
 
 using namespace platform::posix;
+namespace vk = platform::vk;
 
 namespace {
 
 constexpr uint32_t S = platform::shift_pressed;
-constexpr uint32_t C = left_ctrl_pressed;
-constexpr uint32_t A = left_alt_pressed;
+constexpr uint32_t C = platform::left_ctrl_pressed;
+constexpr uint32_t A = platform::left_alt_pressed;
 
 struct t_key
 {
@@ -53,76 +54,79 @@ const std::vector<t_row> rows = {
     {"a", {{'A', 'a'}}},
     {"Z", {{'Z', 'Z', S}}},
     {"7", {{'7', '7'}}},
-    {" ", {{0x20, ' '}}},
-    {"!~", {{'1', '!', S}, {0xC0, '~', S}}},
-    {"/", {{0xBF, '/'}}},
+    {" ", {{vk::space, ' '}}},
+    {"!~", {{'1', '!', S}, {vk::oem_3, '~', S}}},
+    {"/", {{vk::oem_2, '/'}}},
     // Control characters: the letter's key with the control character.
     {"\x01", {{'A', 0x01, C}}},
     {"\x03", {{'C', 0x03, C}}},
     {"\x18", {{'X', 0x18, C}}},
     {"\x0a", {{'J', 0x0A, C}}},
-    {std::string("\0", 1), {{0x20, 0, C}}},
-    {"\x1c\x1d\x1e\x1f", {{0xDC, 0x1C, C}, {0xDD, 0x1D, C}, {'6', 0x1E, C | S}, {0xBD, 0x1F, C | S}}},
+    {std::string("\0", 1), {{vk::space, 0, C}}},
+    {"\x1c\x1d\x1e\x1f",
+     {{vk::oem_5, 0x1C, C}, {vk::oem_6, 0x1D, C}, {'6', 0x1E, C | S}, {vk::oem_minus, 0x1F, C | S}}},
     // Enter, Tab, Backspace (DEL or BS), Escape.
-    {"\r", {{0x0D, 0x0D}}},
-    {"\t", {{0x09, 0x09}}},
-    {"\x7f", {{0x08, 0x08}}},
-    {"\x08", {{0x08, 0x08}}},
-    {"\x1b", {{0x1B, 0x1B}}},
-    {"\x1b\x1b", {{0x1B, 0x1B}, {0x1B, 0x1B}}},
+    {"\r", {{vk::enter, 0x0D}}},
+    {"\t", {{vk::tab, 0x09}}},
+    {"\x7f", {{vk::back, 0x08}}},
+    {"\x08", {{vk::back, 0x08}}},
+    {"\x1b", {{vk::escape, 0x1B}}},
+    {"\x1b\x1b", {{vk::escape, 0x1B}, {vk::escape, 0x1B}}},
     // Arrows in both forms.
-    {"\x1b[A\x1b[B\x1b[C\x1b[D", {{0x26, 0}, {0x28, 0}, {0x27, 0}, {0x25, 0}}},
-    {"\x1bOA\x1bOB\x1bOC\x1bOD", {{0x26, 0}, {0x28, 0}, {0x27, 0}, {0x25, 0}}},
+    {"\x1b[A\x1b[B\x1b[C\x1b[D", {{vk::up, 0}, {vk::down, 0}, {vk::right, 0}, {vk::left, 0}}},
+    {"\x1bOA\x1bOB\x1bOC\x1bOD", {{vk::up, 0}, {vk::down, 0}, {vk::right, 0}, {vk::left, 0}}},
     // Shift (and others) from xterm's modifier parameter.
-    {"\x1b[1;2A", {{0x26, 0, S}}},
-    {"\x1b[1;5D", {{0x25, 0, C}}},
-    {"\x1b[1;3C", {{0x27, 0, A}}},
-    {"\x1b[1;6B", {{0x28, 0, S | C}}},
-    {"\x1b[2;2~", {{0x2D, 0, S}}},
-    {"\x1b[Z", {{0x09, 0x09, S}}},
+    {"\x1b[1;2A", {{vk::up, 0, S}}},
+    {"\x1b[1;5D", {{vk::left, 0, C}}},
+    {"\x1b[1;3C", {{vk::right, 0, A}}},
+    {"\x1b[1;6B", {{vk::down, 0, S | C}}},
+    {"\x1b[2;2~", {{vk::insert, 0, S}}},
+    {"\x1b[Z", {{vk::tab, 0x09, S}}},
     // Home and End: xterm, SS3, VT220, rxvt.
-    {"\x1b[H\x1b[F", {{0x24, 0}, {0x23, 0}}},
-    {"\x1bOH\x1bOF", {{0x24, 0}, {0x23, 0}}},
-    {"\x1b[1~\x1b[4~", {{0x24, 0}, {0x23, 0}}},
-    {"\x1b[7~\x1b[8~", {{0x24, 0}, {0x23, 0}}},
-    {"\x1b[1;2H", {{0x24, 0, S}}},
+    {"\x1b[H\x1b[F", {{vk::home, 0}, {vk::end, 0}}},
+    {"\x1bOH\x1bOF", {{vk::home, 0}, {vk::end, 0}}},
+    {"\x1b[1~\x1b[4~", {{vk::home, 0}, {vk::end, 0}}},
+    {"\x1b[7~\x1b[8~", {{vk::home, 0}, {vk::end, 0}}},
+    {"\x1b[1;2H", {{vk::home, 0, S}}},
     // Insert, Delete, PageUp, PageDown.
-    {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {{0x2D, 0}, {0x2E, 0}, {0x21, 0}, {0x22, 0}}},
-    {"\x1b[3;2~", {{0x2E, 0, S}}},
+    {"\x1b[2~\x1b[3~\x1b[5~\x1b[6~", {{vk::insert, 0}, {vk::del, 0}, {vk::prior, 0}, {vk::next, 0}}},
+    {"\x1b[3;2~", {{vk::del, 0, S}}},
     // rxvt's modified editing keys and arrows.
-    {"\x1b[2$", {{0x2D, 0, S}}},
-    {"\x1b[3^", {{0x2E, 0, C}}},
-    {"\x1b[5@", {{0x21, 0, C | S}}},
-    {"\x1b[a\x1bOd", {{0x26, 0, S}, {0x25, 0, C}}},
+    {"\x1b[2$", {{vk::insert, 0, S}}},
+    {"\x1b[3^", {{vk::del, 0, C}}},
+    {"\x1b[5@", {{vk::prior, 0, C | S}}},
+    {"\x1b[a\x1bOd", {{vk::up, 0, S}, {vk::left, 0, C}}},
     // F1-F4: SS3 (xterm, tmux), CSI with modifiers, the Linux console, VT220.
-    {"\x1bOP\x1bOQ\x1bOR\x1bOS", {{0x70, 0}, {0x71, 0}, {0x72, 0}, {0x73, 0}}},
-    {"\x1b[1;2P\x1b[1;5S", {{0x70, 0, S}, {0x73, 0, C}}},
-    {"\x1bO2P", {{0x70, 0, S}}},
-    {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {{0x70, 0}, {0x71, 0}, {0x72, 0}, {0x73, 0}, {0x74, 0}}},
-    {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {{0x70, 0}, {0x71, 0}, {0x72, 0}, {0x73, 0}}},
+    {"\x1bOP\x1bOQ\x1bOR\x1bOS", {{vk::f1, 0}, {vk::f2, 0}, {vk::f3, 0}, {vk::f4, 0}}},
+    {"\x1b[1;2P\x1b[1;5S", {{vk::f1, 0, S}, {vk::f4, 0, C}}},
+    {"\x1bO2P", {{vk::f1, 0, S}}},
+    {"\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E",
+     {{vk::f1, 0}, {vk::f2, 0}, {vk::f3, 0}, {vk::f4, 0}, {vk::f5, 0}}},
+    {"\x1b[11~\x1b[12~\x1b[13~\x1b[14~", {{vk::f1, 0}, {vk::f2, 0}, {vk::f3, 0}, {vk::f4, 0}}},
     // F5-F20 (F13-F20 as xterm and rxvt number them).
     {"\x1b[15~\x1b[17~\x1b[18~\x1b[19~\x1b[20~\x1b[21~",
-     {{0x74, 0}, {0x75, 0}, {0x76, 0}, {0x77, 0}, {0x78, 0}, {0x79, 0}}},
+     {{vk::f5, 0}, {vk::f6, 0}, {vk::f7, 0}, {vk::f8, 0}, {vk::f9, 0}, {vk::f10, 0}}},
     {"\x1b[23~\x1b[24~\x1b[25~\x1b[26~\x1b[28~\x1b[29~",
-     {{0x7A, 0}, {0x7B, 0}, {0x7C, 0}, {0x7D, 0}, {0x7E, 0}, {0x7F, 0}}},
-    {"\x1b[31~\x1b[32~\x1b[33~\x1b[34~", {{0x80, 0}, {0x81, 0}, {0x82, 0}, {0x83, 0}}},
-    {"\x1b[15;2~\x1b[24;5~", {{0x74, 0, S}, {0x7B, 0, C}}},
+     {{vk::f11, 0}, {vk::f12, 0}, {vk::f13, 0}, {vk::f14, 0}, {vk::f15, 0}, {vk::f16, 0}}},
+    {"\x1b[31~\x1b[32~\x1b[33~\x1b[34~", {{vk::f17, 0}, {vk::f18, 0}, {vk::f19, 0}, {vk::f20, 0}}},
+    {"\x1b[15;2~\x1b[24;5~", {{vk::f5, 0, S}, {vk::f12, 0, C}}},
     // Keypad in application mode.
-    {"\x1bOM\x1bOp\x1bOy\x1bOk", {{0x0D, 0x0D}, {0x60, '0'}, {0x69, '9'}, {0x6B, '+'}}},
+    {"\x1bOM\x1bOp\x1bOy\x1bOk",
+     {{vk::enter, 0x0D}, {vk::numpad0, '0'}, {vk::numpad0 + 9, '9'}, {vk::add, '+'}}},
     // Alt: ESC before a character; the character alone is reported.
     {"\x1bx", {{'X', 'x', A}}},
-    {"\x1b\x7f", {{0x08, 0x08, A}}},
-    {"\x1b\xc3\xa9", {{0, 0xE9, A}}},
+    {"\x1b\x7f", {{vk::back, 0x08, A}}},
+    {"\x1b\xc3\xa9", {{vk::none, 0xE9, A}}},
     // UTF-8 to one Latin-1 byte, others '?'.
-    {"\xc3\xa9", {{0, 0xE9}}},
-    {"\xc2\xa0", {{0, 0xA0}}},
-    {"\xe2\x82\xac", {{0xBF, '?', S}}},
-    {"\xf0\x9f\x98\x80", {{0xBF, '?', S}}},
-    {"\xc2\x85", {{0xBF, '?', S}}},
+    {"\xc3\xa9", {{vk::none, 0xE9}}},
+    {"\xc2\xa0", {{vk::none, 0xA0}}},
+    {"\xe2\x82\xac", {{vk::oem_2, '?', S}}},
+    {"\xf0\x9f\x98\x80", {{vk::oem_2, '?', S}}},
+    {"\xc2\x85", {{vk::oem_2, '?', S}}},
     // Bytes that are no UTF-8: a Latin-1 terminal's letters, C1 as '?'.
-    {"\xe9t", {{0, 0xE9}, {'T', 't'}}},
-    {"\x85", {{0xBF, '?', S}}},
-    {"\xe0\x80\x80", {{0xBF, '?', S}}},
+    {"\xe9t", {{vk::none, 0xE9}, {'T', 't'}}},
+    {"\x85", {{vk::oem_2, '?', S}}},
+    {"\xe0\x80\x80", {{vk::oem_2, '?', S}}},
     // modifyOtherKeys and CSI u.
     {"\x1b[27;5;99~", {{'C', 0x03, C}}},
     {"\x1b[97;3u", {{'A', 'a', A}}},
@@ -139,7 +143,7 @@ TEST(KeyDecoder, OverlongSequenceIsDropped)
     decoder.feed("\x1b[" + std::string(40, '1') + "~x");
     decoder.finish();
     std::vector<t_key> expected(42 - t_key_decoder::max_sequence, t_key{'1', '1'});
-    expected.push_back({0xC0, '~', S});
+    expected.push_back({vk::oem_3, '~', S});
     expected.push_back({'X', 'x'});
     EXPECT_EQ(keys_of(decoder), expected);
 }
@@ -176,7 +180,7 @@ TEST(KeyDecoder, CursorReportIsNoKey)
     EXPECT_TRUE(decoder.has_cursor_report);
     EXPECT_EQ(decoder.report_row, 12);
     EXPECT_EQ(decoder.report_column, 40);
-    EXPECT_EQ(keys_of(decoder), (std::vector<t_key>{{'A', 'a'}, {'B', 'b'}, {0x72, 0, S}}));
+    EXPECT_EQ(keys_of(decoder), (std::vector<t_key>{{'A', 'a'}, {'B', 'b'}, {vk::f3, 0, S}}));
 }
 
 TEST(KeyDecoder, LoneEscapeAtTheEndOfARead)
@@ -185,7 +189,7 @@ TEST(KeyDecoder, LoneEscapeAtTheEndOfARead)
     decoder.feed("a\x1b");
     EXPECT_TRUE(decoder.holds_lone_escape());
     decoder.finish();
-    EXPECT_EQ(keys_of(decoder), (std::vector<t_key>{{'A', 'a'}, {0x1B, 0x1B}}));
+    EXPECT_EQ(keys_of(decoder), (std::vector<t_key>{{'A', 'a'}, {vk::escape, 0x1B}}));
     EXPECT_FALSE(decoder.holds_partial());
 }
 
@@ -198,7 +202,7 @@ TEST(KeyDecoder, IncompleteSequenceWaitsThenStandsAsTyped)
     EXPECT_TRUE(decoder.records.empty());
     decoder.finish();
     // Alt+[ and the characters that followed.
-    EXPECT_EQ(keys_of(decoder), (std::vector<t_key>{{0xDB, '[', A}, {'1', '1'}, {0xBA, ';'}}));
+    EXPECT_EQ(keys_of(decoder), (std::vector<t_key>{{vk::oem_4, '[', A}, {'1', '1'}, {vk::oem_1, ';'}}));
 }
 
 TEST(KeyDecoder, LatinOneLetterAtTheEndOfARead)
@@ -207,7 +211,7 @@ TEST(KeyDecoder, LatinOneLetterAtTheEndOfARead)
     decoder.feed("\xe9");
     EXPECT_TRUE(decoder.holds_partial());
     decoder.finish();
-    EXPECT_EQ(keys_of(decoder), (std::vector<t_key>{{0, 0xE9}}));
+    EXPECT_EQ(keys_of(decoder), (std::vector<t_key>{{vk::none, 0xE9}}));
 }
 
 std::vector<std::string> pastes_of(t_key_decoder& decoder)

@@ -64,7 +64,7 @@ TEST_F(ConsoleInput, RecordsKeepTheFieldsTheKeyboardPathUses)
         key(true, 3, VK_UP, 0, SHIFT_PRESSED | LEFT_CTRL_PRESSED),
         mouse,
         key(true, 1, VK_INSERT, 0, SHIFT_PRESSED),
-        key(true, 1, 0xDE, static_cast<char>(0xE9), 0), // a character above 0x7F
+        key(true, 1, VK_OEM_7, static_cast<char>(0xE9), 0), // a character above 0x7F
     };
     inject(records, 6);
 
@@ -84,13 +84,13 @@ TEST_F(ConsoleInput, RecordsKeepTheFieldsTheKeyboardPathUses)
     EXPECT_EQ(read[0].virtual_key, 'A');
     EXPECT_EQ(read[0].character, 'a');
     EXPECT_FALSE(read[1].key_down);
-    EXPECT_EQ(read[2].virtual_key, VK_UP);
+    EXPECT_EQ(read[2].virtual_key, platform::vk::up);
     EXPECT_EQ(read[2].repeat_count, 3);
     EXPECT_EQ(read[2].character, 0);
     EXPECT_NE(read[2].control_state & platform::shift_pressed, 0u);
     EXPECT_NE(read[3].event_type, platform::key_event_type);
     EXPECT_FALSE(read[3].key_down);
-    EXPECT_EQ(read[4].virtual_key, VK_INSERT);
+    EXPECT_EQ(read[4].virtual_key, platform::vk::insert);
     EXPECT_EQ(read[4].control_state, static_cast<uint32_t>(SHIFT_PRESSED));
     EXPECT_EQ(read[5].character, 0xE9);
 }

@@ -66,22 +66,22 @@ uint16_t tilde_key(int number)
     case 12:
     case 13:
     case 14:
-    case 15: return static_cast<uint16_t>(vk::f1 + number - 11); // F1-F5
+    case 15: return vk::function_key(number - 10); // F1-F5
     case 17:
     case 18:
     case 19:
     case 20:
-    case 21: return static_cast<uint16_t>(vk::f1 + 5 + number - 17); // F6-F10
+    case 21: return vk::function_key(number - 11); // F6-F10
     case 23:
     case 24:
     case 25:
-    case 26: return static_cast<uint16_t>(vk::f1 + 10 + number - 23); // F11-F14
+    case 26: return vk::function_key(number - 12); // F11-F14
     case 28:
-    case 29: return static_cast<uint16_t>(vk::f1 + 14 + number - 28); // F15-F16
+    case 29: return vk::function_key(number - 13); // F15-F16
     case 31:
     case 32:
     case 33:
-    case 34: return static_cast<uint16_t>(vk::f1 + 16 + number - 31); // F17-F20
+    case 34: return vk::function_key(number - 14); // F17-F20
     default: return 0;
     }
 }
@@ -98,9 +98,9 @@ uint16_t letter_key(uint8_t final_byte)
     case 'F': return vk::end;
     case 'E': return vk::clear; // keypad 5 ("begin")
     case 'P': return vk::f1;
-    case 'Q': return vk::f1 + 1;
-    case 'R': return vk::f1 + 2;
-    case 'S': return vk::f1 + 3;
+    case 'Q': return vk::f2;
+    case 'R': return vk::f3;
+    case 'S': return vk::f4;
     default: return 0;
     }
 }
@@ -189,7 +189,7 @@ void t_key_decoder::character_key(uint32_t code, uint32_t state)
     if (code == 0x1B)
         return key(vk::escape, 0x1B, state);
     if (code < 0x1B) // Ctrl+A .. Ctrl+Z
-        return key(static_cast<uint16_t>(0x40 + code), static_cast<uint8_t>(code), state | ctrl);
+        return key(static_cast<uint16_t>('A' + code - 1), static_cast<uint8_t>(code), state | ctrl);
     if (code == 0x1C)
         return key(vk::oem_5, 0x1C, state | ctrl);
     if (code == 0x1D)
@@ -352,7 +352,7 @@ std::size_t t_key_decoder::decode_csi(std::size_t at, bool final_pass)
             return final_pass ? cut_short() : 0;
         uint8_t letter = static_cast<uint8_t>(pending_[i + 1]);
         if (letter >= 'A' && letter <= 'E')
-            key(static_cast<uint16_t>(vk::f1 + letter - 'A'), 0, 0);
+            key(vk::function_key(letter - 'A' + 1), 0, 0);
         return i + 2 - at;
     }
     std::size_t parameters = i;
@@ -420,7 +420,7 @@ std::size_t t_key_decoder::decode_csi(std::size_t at, bool final_pass)
             report_column = numbers[1];
             return used;
         }
-        key(vk::f1 + 2, 0, state);
+        key(vk::f3, 0, state);
         return used;
     case 'Z': // Shift+Tab
         key(vk::tab, 0x09, state | shift_pressed);

@@ -1,6 +1,6 @@
-// Turns the bytes a terminal sends for keys into console key records with
+// Turns the bytes the tty sends for keys into console key records with
 // Windows virtual-key codes, and bracketed pastes into paste records. Pure:
-// bytes in, records out; reading the terminal is input.cpp's job.
+// bytes in, records out; reading the tty is console_input.cpp's job.
 #pragma once
 
 #include <cstddef>
@@ -11,25 +11,6 @@
 #include "platform/platform.h"
 
 namespace platform::posix {
-
-// Virtual-key codes of the keys a terminal can report.
-namespace vk {
-constexpr uint16_t back = 0x08, tab = 0x09, enter = 0x0D, escape = 0x1B, space = 0x20;
-constexpr uint16_t prior = 0x21, next = 0x22, end = 0x23, home = 0x24;
-constexpr uint16_t left = 0x25, up = 0x26, right = 0x27, down = 0x28;
-constexpr uint16_t insert = 0x2D, del = 0x2E, clear = 0x0C;
-constexpr uint16_t f1 = 0x70; // F1..F24 are f1 + 0..23
-constexpr uint16_t multiply = 0x6A, add = 0x6B, separator = 0x6C, subtract = 0x6D;
-constexpr uint16_t decimal = 0x6E, divide = 0x6F, numpad0 = 0x60;
-constexpr uint16_t oem_1 = 0xBA, oem_plus = 0xBB, oem_comma = 0xBC, oem_minus = 0xBD;
-constexpr uint16_t oem_period = 0xBE, oem_2 = 0xBF, oem_3 = 0xC0, oem_4 = 0xDB;
-constexpr uint16_t oem_5 = 0xDC, oem_6 = 0xDD, oem_7 = 0xDE;
-constexpr uint16_t none = 0x00; // characters no key of a US keyboard gives
-} // namespace vk
-
-// Control-key state bits besides platform::shift_pressed.
-constexpr uint32_t left_alt_pressed = 0x0002;
-constexpr uint32_t left_ctrl_pressed = 0x0008;
 
 class t_key_decoder
 {

@@ -16,7 +16,7 @@ void t_console::request_stop()
 void t_console::paste_text(const std::string& text)
 {
     if (terminal)
-        terminal->queue_text(text);
+        terminal->queue_paste(text);
 }
 
 void t_console::save_cursor()

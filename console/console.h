@@ -44,6 +44,7 @@ public:
     virtual ~t_console();
     virtual void flush() {}
     virtual void request_stop();
+    // UTF-8 (in Latin-1 the terminal collects only ASCII into a title).
     virtual void set_title(const char* text) { (void)text; }
     virtual void show_cursor(bool visible) = 0;
     virtual t_point get_size() { return {80, 25}; }
@@ -92,8 +93,20 @@ public:
     virtual void reserved_hook_2() {}
     virtual int get_active_buffer() { return 0; }
     virtual void select_buffer(unsigned index) { (void)index; }
+    // Text the user pasted, in UTF-8; the terminal sends it in the host's
+    // character set.
     virtual void paste_text(const std::string& text);
     virtual void set_charset(int set) = 0;
+
+    // Beyond the fixed slots: a character the terminal decoded from a host
+    // character set other than Latin-1, with the cells it takes: 1, 2 (a
+    // wide character), or 0 (a combining character, which joins the
+    // character before the cursor). ASCII still comes through put_char.
+    virtual void put_code_point(char32_t code_point, int width)
+    {
+        (void)code_point;
+        (void)width;
+    }
 
     // ESC 7 / ESC 8 on the stack above (bounded push, pop-if-any restore).
     void save_cursor();

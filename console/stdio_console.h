@@ -79,6 +79,7 @@ public:
     int get_active_buffer() override;
     void select_buffer(unsigned index) override;
     void set_charset(int set) override;
+    void put_code_point(char32_t code_point, int width) override;
 
     // The attribute given to the console: current_attribute, with the two
     // colour fields exchanged while reverse is on.

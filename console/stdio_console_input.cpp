@@ -26,7 +26,7 @@ bool t_stdio_console::poll_input()
         read = records_per_poll;
     for (uint32_t i = 0; i < read; ++i) {
         const platform::t_input_record& record = records[i];
-        // Text pasted into the user's terminal goes to the host unchanged.
+        // Text pasted into the user's terminal goes to the host.
         if (record.event_type == platform::paste_event_type) {
             std::string text;
             if (platform::take_pasted_text(stdin_handle, text))

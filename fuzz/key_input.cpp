@@ -26,7 +26,7 @@ void hand_on(platform::posix::t_key_decoder& decoder, t_terminal& terminal)
             fuzz::check(!decoder.pastes.empty(), "paste record without its text");
             fuzz::check(decoder.pastes.front().size() <= platform::posix::t_key_decoder::max_paste_piece,
                         "paste piece past its bound");
-            terminal.queue_text(decoder.pastes.front());
+            terminal.queue_paste(decoder.pastes.front());
             decoder.pastes.pop_front();
             continue;
         }

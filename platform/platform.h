@@ -159,7 +159,8 @@ bool read_input_records(t_handle input, t_input_record* records, uint32_t capaci
 
 // Not a Windows event: text the user pasted into their terminal (a bracketed
 // paste). Its bytes are taken with take_pasted_text, one text per paste
-// record, in the order the records were read; they go to the host unchanged.
+// record, in the order the records were read: the user's UTF-8, which the
+// terminal sends in the host's character set.
 constexpr uint16_t paste_event_type = 0x8000;
 bool take_pasted_text(t_handle input, std::string& text);
 
@@ -169,7 +170,8 @@ using t_ctrl_handler = bool (*)(uint32_t control_type);
 bool add_ctrl_handler(t_ctrl_handler handler);
 bool remove_ctrl_handler(t_ctrl_handler handler);
 
-// The clipboard's 8-bit text, cut at the first NUL; false when there is none.
+// The clipboard's text in UTF-8, cut at the first NUL; false when there is
+// none.
 bool read_clipboard_text(std::string& text);
 
 // The runtime's unbuffered single-key read without echo; returns at once

@@ -134,9 +134,9 @@ void t_terminal::csi_delete_lines()
 // last_char starts as 0, so a repeat before any text writes NULs.
 void t_terminal::csi_repeat()
 {
-    int32_t count = bounded_repeat(leading_number(seq_text, 0));
+    int32_t count = bounded_repeat(leading_number(seq_text, 0), last_char_width());
     for (int32_t i = 0; i < count; ++i)
-        console->put_char(last_char);
+        put_last_char();
 }
 
 // Stored as given, without any test; an empty text keeps the old region, so
@@ -155,18 +155,22 @@ void t_terminal::csi_set_scroll_region()
 // CSI s (and CSI ? ... s) has no effect here.
 void t_terminal::csi_save_ignored() {}
 
-int32_t t_terminal::bounded_repeat(int32_t count)
+int32_t t_terminal::bounded_repeat(int32_t count, int width)
 {
-    // Writing one byte over and over, the screen (text, attributes, cursor,
-    // pending wrap) repeats with a period of one row once every row it had
-    // has scrolled away: after 2 * columns * (rows + 1) writes at most. A
-    // count beyond that is cut to the same point of the cycle, so a host
-    // cannot stall the terminal with billions of writes.
+    // Writing one character over and over, the screen (text, attributes,
+    // cursor, pending wrap) repeats with a period of one row once every row
+    // it had has scrolled away: after 2 * columns * (rows + 1) writes at
+    // most. A count beyond that is cut to the same point of the cycle, so a
+    // host cannot stall the terminal with billions of writes. A row holds
+    // columns characters, half as many wide ones; a combining character
+    // joins the same cell each time, which keeps only a few, so the screen
+    // settles at once.
     t_point s = console->get_size();
     int64_t columns = std::max<int64_t>(s.x, 1);
     int64_t rows = std::max<int64_t>(s.y, 1);
     int64_t settled = 2 * columns * (rows + 1);
-    if (count <= settled + columns)
+    int64_t period = width == 0 ? 1 : width == 2 ? std::max<int64_t>(columns / 2, 1) : columns;
+    if (count <= settled + period)
         return count;
-    return static_cast<int32_t>(settled + (count - settled) % columns);
+    return static_cast<int32_t>(settled + (count - settled) % period);
 }

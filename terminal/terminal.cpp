@@ -42,6 +42,19 @@ t_rect t_terminal::effective_region()
 
 void t_terminal::translate_key(uint16_t key_code, uint8_t character, unsigned count)
 {
+    queue_key(key_code, character != 0 ? std::string(1, static_cast<char>(character)) : std::string(), count);
+}
+
+void t_terminal::translate_character_key(uint16_t key_code, char32_t code_point, unsigned count)
+{
+    std::string bytes;
+    if (code_point != 0)
+        host_encoding::append(charset, code_point, bytes);
+    queue_key(key_code, bytes, count);
+}
+
+void t_terminal::queue_key(uint16_t key_code, const std::string& character_bytes, unsigned count)
+{
     {
         std::lock_guard lock(shared_mutex);
         auto found = key_map.find(key_code);
@@ -53,8 +66,8 @@ void t_terminal::translate_key(uint16_t key_code, uint8_t character, unsigned co
                         break;
                     output_queue.push_back(static_cast<uint8_t>(byte));
                 }
-            } else if (character != 0) {
-                output_queue.push_back(character);
+            } else {
+                output_queue.insert(output_queue.end(), character_bytes.begin(), character_bytes.end());
             }
         }
     }
@@ -65,6 +78,14 @@ void t_terminal::queue_text(const std::string& text)
 {
     std::lock_guard lock(shared_mutex);
     output_queue.insert(output_queue.end(), text.begin(), text.end());
+}
+
+void t_terminal::queue_paste(const std::string& utf8_text)
+{
+    std::lock_guard lock(shared_mutex);
+    std::string bytes;
+    paste_encoder.convert(charset, utf8_text, bytes);
+    output_queue.insert(output_queue.end(), bytes.begin(), bytes.end());
 }
 
 t_stdio_terminal::t_stdio_terminal(t_console* console_) : t_terminal(console_), input_console(console_) {}

@@ -11,6 +11,8 @@
 #include "console/console.h"
 #include "platform/platform.h"
 #include "terminal/charset.h"
+#include "terminal/host_encoding.h"
+#include "terminal/utf8_decoder.h"
 
 class t_terminal
 {
@@ -32,7 +34,7 @@ public:
     t_console* console = nullptr;            // borrowed
     std::map<uint16_t, std::string> key_map; // virtual-key code -> bytes sent
     t_rect scroll_region{};                  // width 0: no region set
-    uint8_t last_char = 0;                   // repeated by CSI b
+    char32_t last_char = 0;                  // repeated by CSI b: a byte in Latin-1
     std::deque<uint8_t> output_queue;        // bytes waiting for the host
     platform::t_handle input_event = platform::invalid_handle;
     bool stop_requested = false;
@@ -50,19 +52,24 @@ public:
     // One data byte from the host. Most of what hosts send is text in the
     // ground state: its bytes take the printable path (on_ground, then
     // print_char) right here, inlined into the telnet layer's loop; every
-    // other byte goes to its state's function (parser.cpp).
+    // other byte goes to its state's function (parser.cpp), or, in the other
+    // host character sets, is decoded first (host_text.cpp). A printable
+    // byte that breaks off an open UTF-8 sequence is decoded too (in Latin-1
+    // no sequence is ever open).
     void receive_byte(uint8_t c)
     {
-        if (parser_state == state_ground && c >= 0x20 && c < 0x7F) {
+        if (parser_state == state_ground && c >= 0x20 && c < 0x7F && !utf8.in_sequence()) {
             last_char = c;
             console->put_char(c);
-        } else {
+        } else if (charset == t_charset::latin1) {
             on_state(c);
+        } else {
+            receive_decoded(c);
         }
     }
-    // The host's character set, chosen on the command line before the
-    // host's first byte. Every set is interpreted as Latin-1 for now.
-    void set_host_charset(t_charset host_charset) { charset = host_charset; }
+    // The host's character set (Latin-1 unless set; host_text.cpp). Set it
+    // before the host's first byte; a change forgets an open sequence.
+    void set_host_charset(t_charset host_charset);
     t_charset host_charset() const { return charset; }
     // scroll_region, or the whole screen when none is set.
     t_rect effective_region();
@@ -73,13 +80,36 @@ public:
     // A key press: its bytes from key_map, else the reported character,
     // count times; then input_event is signalled. Safe from any thread.
     void translate_key(uint16_t key_code, uint8_t character, unsigned count);
-    // Pasted text, queued unchanged.
+    // The same for a key whose character the console reports as a code
+    // point: it goes to the host in the host's character set.
+    void translate_character_key(uint16_t key_code, char32_t code_point, unsigned count);
+    // Bytes queued unchanged.
     void queue_text(const std::string& text);
+    // Pasted text in the user's UTF-8, queued in the host's character set.
+    // A character cut between two pieces of one paste is converted whole.
+    void queue_paste(const std::string& utf8);
 
 private:
-    // key_map and output_queue are shared with the control handler's thread.
+    // key_map and output_queue are shared with the control handler's thread
+    // (and paste_encoder goes with output_queue).
     std::mutex shared_mutex;
     t_charset charset = t_charset::latin1;
+    t_utf8_decoder utf8;          // the host's UTF-8, between bytes
+    t_text_encoder paste_encoder; // the user's pasted UTF-8, between pieces
+
+    // ---- The host's text in UTF-8 or code page 437 (host_text.cpp).
+    // A byte decoded into characters before the parser acts on them.
+    void receive_decoded(uint8_t c);
+    // One decoded character: ASCII goes to the byte parser, anything else
+    // is text to print (or to collect, inside an OSC string).
+    void on_character(char32_t code_point);
+    void print_code_point(char32_t code_point);
+    void collect_code_point(char32_t code_point);
+    // last_char once more, through the path that printed it, and its width.
+    void put_last_char();
+    int last_char_width() const;
+    // Queues a key's bytes count times and signals input_event.
+    void queue_key(uint16_t key_code, const std::string& character_bytes, unsigned count);
 
     // ---- Byte parser (parser.cpp): one function per state.
     // The byte through the function of the current state (receive_byte
@@ -127,9 +157,10 @@ private:
     void csi_reset_mode(); // RM / DECRST
     void switch_mode(bool on);
 
-    // How many times the printable path repeats a byte for b and X: the
-    // count itself, or a smaller one that leaves the same screen.
-    int32_t bounded_repeat(int32_t count);
+    // How many times the printable path repeats a character of the given
+    // width for b and X: the count itself, or a smaller one that leaves the
+    // same screen.
+    int32_t bounded_repeat(int32_t count, int width = 1);
 };
 
 // The terminal bound to the process's own console: it waits on the console

@@ -1,5 +1,5 @@
 // Console input on Windows: the standard input handle, pending input
-// records, the control handler, the clipboard's 8-bit text and the runtime's
+// records, the control handler, the clipboard's text and the runtime's
 // single-key read.
 #include <conio.h>
 
@@ -139,11 +139,17 @@ bool read_clipboard_text(std::string& text)
     if (!OpenClipboard(nullptr))
         return false;
     bool found = false;
-    if (HANDLE data = GetClipboardData(CF_TEXT)) {
-        if (const char* locked = static_cast<const char*>(GlobalLock(data))) {
+    // The Unicode text, which the system also makes from 8-bit text put
+    // there, handed on as UTF-8 like the user's terminal gives a paste on
+    // other systems.
+    if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+        if (const wchar_t* locked = static_cast<const wchar_t*>(GlobalLock(data))) {
             // Bounded by the memory block too, in case it holds no NUL.
-            std::size_t limit = GlobalSize(data);
-            text.assign(locked, strnlen(locked, limit));
+            int units = static_cast<int>(wcsnlen(locked, GlobalSize(data) / sizeof(wchar_t)));
+            int size = WideCharToMultiByte(CP_UTF8, 0, locked, units, nullptr, 0, nullptr, nullptr);
+            text.assign(static_cast<std::size_t>(size), '\0');
+            if (size > 0)
+                WideCharToMultiByte(CP_UTF8, 0, locked, units, text.data(), size, nullptr, nullptr);
             found = true;
             GlobalUnlock(data);
         }

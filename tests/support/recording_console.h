@@ -6,6 +6,7 @@
 //   - name and arguments, no spaces:   move_cursor(0,-1)  set_bold(true)
 //     set_cursor(4,2)  scroll_rect({0,5,80,10},0,-1)  insert_chars(' ',3)
 //     set_title(abc)  select_buffer(1)  set_charset(0)  erase_below
+//     put_code_point(U+00E9,1)
 //   - consecutive put_char calls form one quoted entry: 'abc'. Bytes outside
 //     0x20..0x7E, and the quote and backslash, appear as \xNN inside it:
 //     'a\x18b'.
@@ -167,6 +168,14 @@ public:
         t_console::paste_text(text);
     }
     void set_charset(int set) override { record("set_charset(" + std::to_string(set) + ")"); }
+    void put_code_point(char32_t code_point, int width) override
+    {
+        char text[40];
+        std::snprintf(text, sizeof text, "put_code_point(U+%04X,%d)", static_cast<unsigned>(code_point),
+                      width);
+        record(text);
+        cursor.x = std::min(cursor.x + width, std::max(size.x - 1, 0));
+    }
 
 private:
     bool text_open = false; // the last entry is a put_char run

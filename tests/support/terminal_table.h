@@ -12,12 +12,14 @@
 #include "tests/support/recording_console.h"
 
 // One row: setup bytes (their calls are not part of the result), the input,
-// and the expected log of the input as t_recording_console::log_text gives it.
+// and the expected log of the input as t_recording_console::log_text gives
+// it; the host's character set, Latin-1 unless given.
 struct t_terminal_case
 {
     std::string setup;
     std::string input;
     std::string expected;
+    t_charset charset = t_charset::latin1;
 };
 
 inline void feed(t_terminal& terminal, const std::string& bytes)
@@ -42,6 +44,7 @@ inline std::string run_case(const t_terminal_case& row, std::size_t split = std:
 {
     t_recording_console console;
     t_terminal terminal(&console);
+    terminal.set_host_charset(row.charset);
     feed(terminal, row.setup);
     console.clear_log();
     if (split == std::string::npos) {

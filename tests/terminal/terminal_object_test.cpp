@@ -68,14 +68,16 @@ TEST(TerminalObject, ReadInputTakesFromTheFront)
     EXPECT_EQ(terminal.read_input(buffer, 256), 0);
 }
 
-TEST(TerminalObject, PasteQueuesTheTextUnchangedWithoutSignalling)
+// Pasted text is the user's UTF-8, sent in the host's set (Latin-1 here):
+// controls and ASCII as they are, a byte that is no UTF-8 as '?'.
+TEST(TerminalObject, PasteQueuesTheTextInTheHostsSetWithoutSignalling)
 {
     t_recording_console console;
     t_terminal terminal(&console);
-    std::string text("ab\r\ncd\0\xff\x1b[A", 10);
+    std::string text("ab\r\ncd\0\xff\x1b[A\xc3\xa9", 12);
     console.paste_text(text);
     EXPECT_FALSE(signalled(terminal.input_event));
-    EXPECT_EQ(drain(terminal), text);
+    EXPECT_EQ(drain(terminal), std::string("ab\r\ncd\0?\x1b[A\xe9", 11));
 }
 
 TEST(TerminalObject, KeyPressesSignalTheInputEvent)

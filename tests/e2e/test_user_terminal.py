@@ -21,6 +21,7 @@ NORMAL_KEYS = [
     (["7"], b"7"),
     (["Enter"], b"\r"),
     (["BSpace"], b"\x7f"),
+    (["C-h"], b"\x08"),
     (["Tab"], b"\t"),
     (["Up"], b"\x1b[A"),
     (["Down"], b"\x1b[B"),

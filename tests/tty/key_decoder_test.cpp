@@ -65,11 +65,13 @@ const std::vector<t_row> rows = {
     {std::string("\0", 1), {{vk::space, 0, C}}},
     {"\x1c\x1d\x1e\x1f",
      {{vk::oem_5, 0x1C, C}, {vk::oem_6, 0x1D, C}, {'6', 0x1E, C | S}, {vk::oem_minus, 0x1F, C | S}}},
-    // Enter, Tab, Backspace (DEL or BS), Escape.
+    // Enter, Tab, Backspace (DEL), Escape; BS is Ctrl+H, however it came.
     {"\r", {{vk::enter, 0x0D}}},
     {"\t", {{vk::tab, 0x09}}},
     {"\x7f", {{vk::back, 0x08}}},
-    {"\x08", {{vk::back, 0x08}}},
+    {"\x08", {{'H', 0x08, C}}},
+    {"\x1b\x08", {{'H', 0x08, C | A}}},
+    {"\x1b[27;5;104~\x1b[104;5u", {{'H', 0x08, C}, {'H', 0x08, C}}},
     {"\x1b", {{vk::escape, 0x1B}}},
     {"\x1b\x1b", {{vk::escape, 0x1B}, {vk::escape, 0x1B}}},
     // Arrows in both forms.
@@ -331,7 +333,7 @@ const std::vector<t_host_row> host_rows = {
     {"aZ7", "aZ7", "aZ7"},
     {"\r", "\r", "\r"},
     {"\x7f", "\x7f", "\x7f"},
-    {"\x08", "\x7f", "\x7f"},
+    {"\x08", "\x08", "\x08"},
     {"\t", "\t", "\t"},
     {"\x1b[Z", "\t", "\t"},
     {"\x1b[A\x1b[B\x1b[C\x1b[D", "\x1b[A\x1b[B\x1b[C\x1b[D", "\x1bOA\x1bOB\x1bOC\x1bOD"},

@@ -180,8 +180,10 @@ void t_key_decoder::character_key(uint32_t code, uint32_t state)
     const uint32_t ctrl = left_ctrl_pressed;
     if (code == 0x00)
         return key(vk::space, 0, state | ctrl); // Ctrl+Space, Ctrl+@
-    if (code == 0x08 || code == 0x7F)
-        return key(vk::back, 0x08, state); // terminals send either
+    // The tty's Backspace is DEL; BS is Ctrl+H (below), as the Windows
+    // console reports it, so that a host's ^H binding can be reached.
+    if (code == 0x7F)
+        return key(vk::back, 0x08, state);
     if (code == 0x09)
         return key(vk::tab, 0x09, state);
     if (code == 0x0D)

@@ -48,7 +48,7 @@ std::string telnet_escape(const std::string& stream)
 
 uint64_t run_vorlix(const std::string& escaped, int columns, int rows, std::size_t chunk_size)
 {
-    platform::posix::emulated_console::reset(columns, rows);
+    platform::emulated::reset(columns, rows);
     uint64_t sum = 0;
     {
         t_stdio_console console;
@@ -72,7 +72,7 @@ uint64_t run_vorlix(const std::string& escaped, int columns, int rows, std::size
             } while (input->available() > 0);
             console.flush();
         }
-        const auto& shown = platform::posix::emulated_console::shown_buffer();
+        const auto& shown = platform::emulated::shown_buffer();
         for (int y = 0; y < shown.rows(); ++y)
             sum += shown.cell(0, y).unit;
     }

@@ -104,7 +104,7 @@ void check_terminal_bytes(const std::string& out)
 platform::posix::t_frame_writer* writer = nullptr;
 std::string drawn;
 
-void draw_frame(const platform::posix::t_frame& frame)
+void draw_frame(const platform::emulated::t_frame& frame)
 {
     fuzz::check(frame.columns >= 1 && frame.rows >= 1, "empty frame");
     fuzz::check(frame.cursor_x >= 0 && frame.cursor_x < frame.columns, "cursor column off the screen");
@@ -123,10 +123,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     int rows = 1 + input.byte() % 100;
     fuzz::t_chunker chunker(input.byte());
 
-    platform::posix::emulated_console::reset(columns, rows);
+    platform::emulated::reset(columns, rows);
     platform::posix::t_frame_writer frame_writer;
     writer = &frame_writer;
-    platform::posix::set_frame_sink(draw_frame);
+    platform::emulated::set_frame_sink(draw_frame);
     {
         t_stdio_console console;
         t_terminal terminal(&console);
@@ -153,11 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
                         "saved_cursors past its bound");
             fuzz::check(terminal.output_queue.empty(), "host bytes queued a reply for the host");
             if ((chunker.next() & 63) == 0)
-                platform::posix::emulated_console::resize(1 + static_cast<int>(chunker.next() % 300),
-                                                          1 + static_cast<int>(chunker.next() % 100));
+                platform::emulated::resize(1 + static_cast<int>(chunker.next() % 300),
+                                           1 + static_cast<int>(chunker.next() % 100));
         }
     }
-    platform::posix::set_frame_sink(nullptr);
+    platform::emulated::set_frame_sink(nullptr);
     drawn.clear();
     frame_writer.leave(drawn);
     check_terminal_bytes(drawn);

@@ -63,8 +63,8 @@ std::string parse(int argc, char** argv, t_options& options)
         std::string word = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (word == "--cols" || word == "--rows") {
-            const int limit = word == "--cols" ? platform::posix::emulated_console::max_columns
-                                               : platform::posix::emulated_console::max_rows;
+            const int limit =
+                word == "--cols" ? platform::emulated::max_columns : platform::emulated::max_rows;
             long n = number_in(value, 1, limit);
             if (n < 0)
                 return word + " needs a number from 1 to " + std::to_string(limit) + " (" + usage + ")";
@@ -106,7 +106,7 @@ int main(int argc, char** argv)
     if (!input)
         return fail("cannot open " + name + ": " + std::strerror(errno));
 
-    platform::posix::emulated_console::reset(options.columns, options.rows);
+    platform::emulated::reset(options.columns, options.rows);
     std::string screen;
     {
         t_stdio_console console;
@@ -141,7 +141,7 @@ int main(int argc, char** argv)
         if (since_flush != 0)
             console.flush();
         // Taken before the console goes: its end shows the normal screen again.
-        screen = platform::posix::screen_text(options.attributes);
+        screen = platform::emulated::screen_text(options.attributes);
     }
     if (!from_stdin)
         std::fclose(input);

@@ -12,7 +12,7 @@
 #include "platform/platform.h"
 #include "platform/posix/tty/session.h"
 
-namespace platform::posix {
+namespace platform::emulated {
 namespace {
 
 // Console handles sit far above any file descriptor. Slot 0 is standard
@@ -64,8 +64,8 @@ void forget_last_handle()
 void start(t_console_state& console, int columns, int rows)
 {
     console = t_console_state{};
-    console.columns = std::clamp(columns, 1, emulated_console::max_columns);
-    console.rows = std::clamp(rows, 1, emulated_console::max_rows);
+    console.columns = std::clamp(columns, 1, max_columns);
+    console.rows = std::clamp(rows, 1, max_rows);
     console.buffers.push_back({std::make_unique<t_screen_buffer>(console.columns, console.rows, false), 1});
     console.shown = console.buffers[0].buffer.get();
     std::fill(slots.begin(), slots.end(), nullptr);
@@ -189,13 +189,11 @@ void set_frame_sink(t_frame_sink sink)
     frame_sink = sink;
 }
 
-namespace emulated_console {
-
 void reset(int columns, int rows)
 {
     // A console of a size chosen by its user (a test, the replay tool) is
     // not drawn on the terminal the process runs in.
-    keep_off_the_terminal();
+    posix::keep_off_the_terminal();
     start(state(), columns, rows);
 }
 
@@ -241,53 +239,52 @@ const std::string& title()
     return state().title;
 }
 
-} // namespace emulated_console
-} // namespace platform::posix
+} // namespace platform::emulated
 
 namespace platform {
 
-using posix::emulated_console::buffer_for;
+using emulated::buffer_for;
 
 t_handle std_output_handle()
 {
-    posix::state();
-    return posix::handle_base;
+    emulated::state();
+    return emulated::handle_base;
 }
 
 t_handle open_console_output()
 {
-    return posix::new_handle(posix::state().shown);
+    return emulated::new_handle(emulated::state().shown);
 }
 
 t_handle create_screen_buffer()
 {
-    posix::t_console_state& console = posix::state();
+    emulated::t_console_state& console = emulated::state();
     console.buffers.push_back(
-        {std::make_unique<posix::t_screen_buffer>(console.columns, console.rows, true), 0});
-    return posix::new_handle(console.buffers.back().buffer.get());
+        {std::make_unique<emulated::t_screen_buffer>(console.columns, console.rows, true), 0});
+    return emulated::new_handle(console.buffers.back().buffer.get());
 }
 
 void close_console_handle(t_handle handle)
 {
-    posix::t_screen_buffer* buffer = buffer_for(handle);
-    t_handle slot = handle - posix::handle_base;
+    emulated::t_screen_buffer* buffer = buffer_for(handle);
+    t_handle slot = handle - emulated::handle_base;
     if (!buffer || slot == 0)
         return;
-    posix::slots[static_cast<std::size_t>(slot)] = nullptr;
-    posix::forget_last_handle();
-    if (posix::t_owned_buffer* owned = posix::owner_of(buffer))
+    emulated::slots[static_cast<std::size_t>(slot)] = nullptr;
+    emulated::forget_last_handle();
+    if (emulated::t_owned_buffer* owned = emulated::owner_of(buffer))
         --owned->handles;
-    posix::release_if_unused(buffer);
+    emulated::release_if_unused(buffer);
 }
 
 bool get_console_mode(t_handle handle, uint32_t& mode)
 {
-    if (posix::t_screen_buffer* buffer = buffer_for(handle)) {
+    if (emulated::t_screen_buffer* buffer = buffer_for(handle)) {
         mode = buffer->mode;
         return true;
     }
     if (handle == std_input_handle()) {
-        mode = posix::state().input_mode;
+        mode = emulated::state().input_mode;
         return true;
     }
     return false;
@@ -295,13 +292,13 @@ bool get_console_mode(t_handle handle, uint32_t& mode)
 
 bool set_console_mode(t_handle handle, uint32_t mode)
 {
-    if (posix::t_screen_buffer* buffer = buffer_for(handle)) {
+    if (emulated::t_screen_buffer* buffer = buffer_for(handle)) {
         // Output is always processed here.
         buffer->mode = mode | mode_processed_output;
         return true;
     }
     if (handle == std_input_handle()) {
-        posix::state().input_mode = mode;
+        emulated::state().input_mode = mode;
         // The console takes its keyboard: the session on the user's
         // terminal begins (raw mode, drawing).
         posix::begin_terminal_session();
@@ -312,7 +309,7 @@ bool set_console_mode(t_handle handle, uint32_t mode)
 
 bool get_screen_buffer_info(t_handle handle, t_screen_buffer_info& info)
 {
-    posix::t_screen_buffer* buffer = buffer_for(handle);
+    emulated::t_screen_buffer* buffer = buffer_for(handle);
     if (!buffer)
         return false;
     info.size = {static_cast<int16_t>(buffer->columns()), static_cast<int16_t>(buffer->rows())};
@@ -326,7 +323,7 @@ bool get_screen_buffer_info(t_handle handle, t_screen_buffer_info& info)
 
 bool set_text_attribute(t_handle handle, uint16_t attribute)
 {
-    posix::t_screen_buffer* buffer = buffer_for(handle);
+    emulated::t_screen_buffer* buffer = buffer_for(handle);
     if (!buffer)
         return false;
     buffer->attribute = attribute;
@@ -335,12 +332,12 @@ bool set_text_attribute(t_handle handle, uint16_t attribute)
 
 bool write_code_unit(t_handle handle, char16_t unit)
 {
-    posix::t_screen_buffer* buffer = buffer_for(handle);
+    emulated::t_screen_buffer* buffer = buffer_for(handle);
     if (!buffer)
         return false;
     // With nothing drawing there is no scrollback to look after.
-    if (posix::frame_sink)
-        posix::write_keeping_scrollback(buffer, unit);
+    if (emulated::frame_sink)
+        emulated::write_keeping_scrollback(buffer, unit);
     else
         buffer->write(unit);
     return true;
@@ -348,13 +345,13 @@ bool write_code_unit(t_handle handle, char16_t unit)
 
 bool set_cursor_position(t_handle handle, t_coord position)
 {
-    posix::t_screen_buffer* buffer = buffer_for(handle);
+    emulated::t_screen_buffer* buffer = buffer_for(handle);
     return buffer && buffer->set_cursor(position.x, position.y);
 }
 
 bool set_cursor_info(t_handle handle, const t_cursor_info& info)
 {
-    posix::t_screen_buffer* buffer = buffer_for(handle);
+    emulated::t_screen_buffer* buffer = buffer_for(handle);
     if (!buffer || info.size < 1 || info.size > 100)
         return false;
     buffer->cursor_info = info;
@@ -363,46 +360,46 @@ bool set_cursor_info(t_handle handle, const t_cursor_info& info)
 
 uint32_t fill_attribute(t_handle handle, uint16_t attribute, uint32_t count, t_coord start)
 {
-    posix::t_screen_buffer* buffer = buffer_for(handle);
+    emulated::t_screen_buffer* buffer = buffer_for(handle);
     return buffer ? buffer->fill_attribute(attribute, count, start.x, start.y) : 0;
 }
 
 uint32_t fill_character(t_handle handle, char character, uint32_t count, t_coord start)
 {
-    posix::t_screen_buffer* buffer = buffer_for(handle);
-    return buffer ? buffer->fill_character(posix::from_code_page(character), count, start.x, start.y) : 0;
+    emulated::t_screen_buffer* buffer = buffer_for(handle);
+    return buffer ? buffer->fill_character(emulated::from_code_page(character), count, start.x, start.y) : 0;
 }
 
 bool scroll_screen_buffer(t_handle handle, const t_small_rect& scroll, const t_small_rect* clip,
                           t_coord destination, char fill_character, uint16_t fill_attribute)
 {
-    posix::t_screen_buffer* buffer = buffer_for(handle);
+    emulated::t_screen_buffer* buffer = buffer_for(handle);
     if (!buffer)
         return false;
     bool moved =
-        buffer->scroll(scroll, clip, destination, {posix::from_code_page(fill_character), fill_attribute});
-    posix::present_before_lines_are_lost(buffer);
+        buffer->scroll(scroll, clip, destination, {emulated::from_code_page(fill_character), fill_attribute});
+    emulated::present_before_lines_are_lost(buffer);
     return moved;
 }
 
 bool set_active_screen_buffer(t_handle handle)
 {
-    posix::t_screen_buffer* buffer = buffer_for(handle);
+    emulated::t_screen_buffer* buffer = buffer_for(handle);
     if (!buffer)
         return false;
-    posix::t_console_state& console = posix::state();
+    emulated::t_console_state& console = emulated::state();
     if (buffer != console.shown) {
-        posix::t_screen_buffer* previous = console.shown;
+        emulated::t_screen_buffer* previous = console.shown;
         console.shown = buffer;
         console.buffer_switched = true;
-        posix::release_if_unused(previous);
+        emulated::release_if_unused(previous);
     }
     return true;
 }
 
 bool set_console_title(const char* title)
 {
-    posix::t_console_state& console = posix::state();
+    emulated::t_console_state& console = emulated::state();
     console.title = title ? title : "";
     console.title_changed = true;
     return true;
@@ -410,11 +407,11 @@ bool set_console_title(const char* title)
 
 void present_console()
 {
-    posix::t_console_state& console = posix::state();
-    posix::t_screen_buffer& shown = *console.shown;
-    if (posix::frame_sink) {
+    emulated::t_console_state& console = emulated::state();
+    emulated::t_screen_buffer& shown = *console.shown;
+    if (emulated::frame_sink) {
         shown.copy_out(console.frame_cells, console.frame_written);
-        posix::t_frame frame;
+        emulated::t_frame frame;
         frame.columns = shown.columns();
         frame.rows = shown.rows();
         frame.cells = console.frame_cells.data();
@@ -424,13 +421,13 @@ void present_console()
         frame.cursor_visible = shown.cursor_info.visible;
         frame.scrolled_lines = console.buffer_switched || console.resized ? -1 : shown.scrolled_lines;
         frame.buffer_switched = console.buffer_switched;
-        frame.buffer = console.shown == posix::standard_output_buffer() ? 0 : 1;
+        frame.buffer = console.shown == emulated::standard_output_buffer() ? 0 : 1;
         frame.resized = console.resized;
         frame.title_changed = console.title_changed;
-        frame.title = posix::latin1_to_utf8(console.title);
+        frame.title = emulated::latin1_to_utf8(console.title);
         for (auto& owned : console.buffers)
             frame.bells += owned.buffer->bells;
-        posix::frame_sink(frame);
+        emulated::frame_sink(frame);
     }
     for (auto& owned : console.buffers) {
         owned.buffer->scrolled_lines = 0;

@@ -10,7 +10,7 @@
 
 #include "platform/emulated_console/screen_buffer.h"
 
-namespace platform::posix::emulated_console {
+namespace platform::emulated {
 
 // Largest size a buffer takes; larger requests are cut to it.
 constexpr int max_columns = 4096;
@@ -34,4 +34,4 @@ t_screen_buffer* buffer_for(t_handle handle);
 // The title as last set, in the bytes it was given.
 const std::string& title();
 
-} // namespace platform::posix::emulated_console
+} // namespace platform::emulated

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-namespace platform::posix {
+namespace platform::emulated {
 
 // One cell of a screen buffer: a UTF-16 code unit and a console attribute.
 struct t_cell
@@ -45,4 +45,4 @@ struct t_frame
 using t_frame_sink = void (*)(const t_frame& frame);
 void set_frame_sink(t_frame_sink sink);
 
-} // namespace platform::posix
+} // namespace platform::emulated

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace platform::posix {
+namespace platform::emulated {
 
 t_screen_buffer::t_screen_buffer(int columns, int rows, bool written_from_start)
     : column_count(std::max(columns, 1)), row_count(std::max(rows, 1)), new_cells_written(written_from_start),
@@ -322,4 +322,4 @@ void t_screen_buffer::copy_out(std::vector<t_cell>& cell_copy, std::vector<uint8
     }
 }
 
-} // namespace platform::posix
+} // namespace platform::emulated

@@ -10,7 +10,7 @@
 #include "platform/emulated_console/frame.h"
 #include "platform/platform.h"
 
-namespace platform::posix {
+namespace platform::emulated {
 
 class t_screen_buffer
 {
@@ -138,4 +138,4 @@ private:
     std::vector<uint8_t> scratch_written;
 };
 
-} // namespace platform::posix
+} // namespace platform::emulated

@@ -3,7 +3,7 @@
 
 #include "platform/emulated_console/emulated_console.h"
 
-namespace platform::posix {
+namespace platform::emulated {
 
 char32_t shown_character(char16_t unit)
 {
@@ -37,7 +37,7 @@ void append_utf8(std::string& out, char32_t character)
 
 std::string screen_text(bool with_attributes)
 {
-    const t_screen_buffer& shown = emulated_console::shown_buffer();
+    const t_screen_buffer& shown = shown_buffer();
     std::string out;
     for (int y = 0; y < shown.rows(); ++y) {
         int end = shown.columns();
@@ -49,10 +49,10 @@ std::string screen_text(bool with_attributes)
     }
     out += "cursor: " + std::to_string(shown.cursor_x()) + " " + std::to_string(shown.cursor_y()) + "\n";
     out += std::string("visible: ") + (shown.cursor_info.visible ? "1" : "0") + "\n";
-    out += std::string("buffer: ") + (emulated_console::shown_is_standard_output() ? "0" : "1") + "\n";
+    out += std::string("buffer: ") + (shown_is_standard_output() ? "0" : "1") + "\n";
     // The title was given as bytes of the console's code page, Latin-1.
     out += "title: ";
-    for (char c : emulated_console::title())
+    for (char c : title())
         append_utf8(out, shown_character(static_cast<unsigned char>(c)));
     out += '\n';
     if (with_attributes) {
@@ -70,4 +70,4 @@ std::string screen_text(bool with_attributes)
     return out;
 }
 
-} // namespace platform::posix
+} // namespace platform::emulated

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform::posix {
+namespace platform::emulated {
 
 // The character a cell's code unit is shown as: control units below 0x20 and
 // 0x7F as control pictures, C1 units and lone surrogates as U+FFFD.
@@ -16,4 +16,4 @@ void append_utf8(std::string& out, char32_t character);
 // "attributes:" and per row two lowercase hex digits per cell (low byte).
 std::string screen_text(bool with_attributes);
 
-} // namespace platform::posix
+} // namespace platform::emulated

@@ -18,7 +18,7 @@ namespace {
 
 using test_support::shown_attribute;
 using test_support::shown_row;
-namespace emulated = platform::posix::emulated_console;
+namespace emulated = platform::emulated;
 
 class StdioConsole : public ::testing::Test
 {
@@ -465,14 +465,14 @@ TEST_F(StdioConsole, RepeatFillWritesTheFillCharacter)
 TEST_F(StdioConsole, TitleAndFlush)
 {
     t_stdio_console console;
-    platform::posix::set_frame_sink(test_support::capture_frame);
+    platform::emulated::set_frame_sink(test_support::capture_frame);
     test_support::captured_frame() = {};
     console.set_title("host: ~");
     EXPECT_EQ(emulated::title(), "host: ~");
     console.flush();
     EXPECT_EQ(test_support::captured_frame().presents, 1);
     EXPECT_EQ(test_support::captured_frame().frame.title, "host: ~");
-    platform::posix::set_frame_sink(nullptr);
+    platform::emulated::set_frame_sink(nullptr);
 }
 
 TEST_F(StdioConsole, RequestStopSignalsItsOwnEventOnly)

@@ -18,7 +18,7 @@ using platform::t_small_rect;
 using test_support::captured_frame;
 using test_support::shown_row;
 using test_support::shown_rows;
-namespace emulated = platform::posix::emulated_console;
+namespace emulated = platform::emulated;
 
 class EmulatedConsole : public ::testing::Test
 {
@@ -26,11 +26,11 @@ protected:
     void SetUp() override
     {
         emulated::reset(80, 25);
-        platform::posix::set_frame_sink(test_support::capture_frame);
+        platform::emulated::set_frame_sink(test_support::capture_frame);
         captured_frame() = {};
         out = platform::std_output_handle();
     }
-    void TearDown() override { platform::posix::set_frame_sink(nullptr); }
+    void TearDown() override { platform::emulated::set_frame_sink(nullptr); }
 
     void write(const std::u16string& units, t_handle buffer = -2)
     {
@@ -578,7 +578,7 @@ TEST_F(EmulatedConsole, ResizeKeepsTheTopLeftAndClampsTheCursor)
 TEST_F(EmulatedConsole, FrameReportsWhatHappenedSinceTheLastPresent)
 {
     platform::present_console();
-    const platform::posix::t_frame& frame = captured_frame().frame;
+    const platform::emulated::t_frame& frame = captured_frame().frame;
     EXPECT_EQ(captured_frame().presents, 1);
     EXPECT_EQ(frame.columns, 80);
     EXPECT_EQ(frame.rows, 25);
@@ -699,9 +699,9 @@ TEST_F(EmulatedConsole, ScreenText)
     platform::fill_attribute(out, 0x1E, 1, {3, 1});
     platform::set_console_title("t\x1b"
                                 "x\xe9");
-    EXPECT_EQ(platform::posix::screen_text(false),
+    EXPECT_EQ(platform::emulated::screen_text(false),
               "a\u2500\u2401\n\ncursor: 3 0\nvisible: 1\nbuffer: 0\ntitle: t\u241bx\u00e9\n");
-    EXPECT_EQ(platform::posix::screen_text(true),
+    EXPECT_EQ(platform::emulated::screen_text(true),
               "a\u2500\u2401\n\ncursor: 3 0\nvisible: 1\nbuffer: 0\ntitle: t\u241bx\u00e9\n"
               "attributes:\n07070707\n0707071e\n");
 }

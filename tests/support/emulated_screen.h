@@ -15,34 +15,34 @@ namespace test_support {
 // prints it.
 inline std::string shown_row(int y)
 {
-    const auto& shown = platform::posix::emulated_console::shown_buffer();
+    const auto& shown = platform::emulated::shown_buffer();
     int end = shown.columns();
     while (end > 0 && shown.cell(end - 1, y).unit == u' ')
         --end;
     std::string out;
     for (int x = 0; x < end; ++x)
-        platform::posix::append_utf8(out, platform::posix::shown_character(shown.cell(x, y).unit));
+        platform::emulated::append_utf8(out, platform::emulated::shown_character(shown.cell(x, y).unit));
     return out;
 }
 
 inline std::vector<std::string> shown_rows()
 {
     std::vector<std::string> rows;
-    for (int y = 0; y < platform::posix::emulated_console::shown_buffer().rows(); ++y)
+    for (int y = 0; y < platform::emulated::shown_buffer().rows(); ++y)
         rows.push_back(shown_row(y));
     return rows;
 }
 
 inline uint16_t shown_attribute(int x, int y)
 {
-    return platform::posix::emulated_console::shown_buffer().cell(x, y).attribute;
+    return platform::emulated::shown_buffer().cell(x, y).attribute;
 }
 
 // A copy of the last frame presented, with its own cell storage.
 struct t_captured_frame
 {
-    platform::posix::t_frame frame;
-    std::vector<platform::posix::t_cell> cells;
+    platform::emulated::t_frame frame;
+    std::vector<platform::emulated::t_cell> cells;
     std::vector<uint8_t> written;
     int presents = 0;
 };
@@ -53,7 +53,7 @@ inline t_captured_frame& captured_frame()
     return captured;
 }
 
-inline void capture_frame(const platform::posix::t_frame& frame)
+inline void capture_frame(const platform::emulated::t_frame& frame)
 {
     t_captured_frame& captured = captured_frame();
     captured.frame = frame;

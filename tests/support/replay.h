@@ -22,7 +22,7 @@ namespace test_support {
 inline std::string replay_text(const std::string& bytes, std::size_t chunk = 0, int columns = 80,
                                int rows = 25, bool attributes = true)
 {
-    platform::posix::emulated_console::reset(columns, rows);
+    platform::emulated::reset(columns, rows);
     t_stdio_console console;
     t_terminal terminal(&console);
     std::size_t step = chunk == 0 ? bytes.size() : chunk;
@@ -32,7 +32,7 @@ inline std::string replay_text(const std::string& bytes, std::size_t chunk = 0, 
             terminal.receive_byte(static_cast<uint8_t>(bytes[i]));
         console.flush();
     }
-    return platform::posix::screen_text(attributes);
+    return platform::emulated::screen_text(attributes);
 }
 
 // The printed screen taken apart.

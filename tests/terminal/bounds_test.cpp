@@ -17,7 +17,7 @@
 
 namespace {
 
-using platform::posix::emulated_console::shown_buffer;
+using platform::emulated::shown_buffer;
 
 // One terminal on a fresh emulated console of the given size.
 struct t_session
@@ -27,7 +27,7 @@ struct t_session
 
     t_session(int columns, int rows)
     {
-        platform::posix::emulated_console::reset(columns, rows);
+        platform::emulated::reset(columns, rows);
         console = new t_stdio_console;
         terminal = new t_terminal(console);
     }
@@ -69,12 +69,12 @@ TEST(Bounds, AnOscStringThatNeverEndsKeepsOnlyItsBound)
     // Nothing of the string reached the screen; the title is not set yet.
     EXPECT_EQ(test_support::shown_row(0), "ab");
     EXPECT_EQ(session.cursor(), "2 0");
-    EXPECT_EQ(platform::posix::emulated_console::title(), "");
+    EXPECT_EQ(platform::emulated::title(), "");
 
     // When it ends at last, the title is the part that was kept, and the
     // terminal goes on as before.
     session.feed("\acd");
-    EXPECT_EQ(platform::posix::emulated_console::title(), std::string(t_terminal::max_seq_text - 2, 'x'));
+    EXPECT_EQ(platform::emulated::title(), std::string(t_terminal::max_seq_text - 2, 'x'));
     EXPECT_EQ(test_support::shown_row(0), "abcd");
     EXPECT_EQ(session.terminal->parser_state, t_terminal::state_ground);
 }
@@ -269,13 +269,13 @@ TEST(Bounds, EveryScreenSizeTakesHostileOutputSplitAnywhere)
 
 TEST(Bounds, ASizeBeyondTheLargestIsCut)
 {
-    platform::posix::emulated_console::reset(100000, 100000);
-    EXPECT_EQ(shown_buffer().columns(), platform::posix::emulated_console::max_columns);
-    EXPECT_EQ(shown_buffer().rows(), platform::posix::emulated_console::max_rows);
-    platform::posix::emulated_console::resize(0, -5);
+    platform::emulated::reset(100000, 100000);
+    EXPECT_EQ(shown_buffer().columns(), platform::emulated::max_columns);
+    EXPECT_EQ(shown_buffer().rows(), platform::emulated::max_rows);
+    platform::emulated::resize(0, -5);
     EXPECT_EQ(shown_buffer().columns(), 1);
     EXPECT_EQ(shown_buffer().rows(), 1);
-    platform::posix::emulated_console::reset(80, 25);
+    platform::emulated::reset(80, 25);
 }
 
 } // namespace

@@ -15,7 +15,7 @@
 
 namespace {
 
-namespace emulated = platform::posix::emulated_console;
+namespace emulated = platform::emulated;
 
 using test_support::t_screen;
 

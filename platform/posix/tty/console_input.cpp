@@ -102,10 +102,10 @@ void follow_resize()
     int rows = 0;
     if (!terminal_size(columns, rows))
         return;
-    const t_screen_buffer& shown = emulated_console::shown_buffer();
+    const emulated::t_screen_buffer& shown = emulated::shown_buffer();
     if (columns == shown.columns() && rows == shown.rows())
         return;
-    emulated_console::resize(columns, rows);
+    emulated::resize(columns, rows);
     present_console();
 }
 

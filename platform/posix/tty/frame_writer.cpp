@@ -7,6 +7,10 @@
 #include "platform/emulated_console/screen_text.h"
 
 namespace platform::posix {
+
+using emulated::append_utf8;
+using emulated::shown_character;
+
 namespace {
 
 // Console colour bits (blue 1, green 2, red 4) to the ANSI colour digit.

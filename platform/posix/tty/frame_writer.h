@@ -11,6 +11,10 @@
 
 namespace platform::posix {
 
+// The frame and its cells are the emulated console's.
+using emulated::t_cell;
+using emulated::t_frame;
+
 class t_frame_writer
 {
 public:

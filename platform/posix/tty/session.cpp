@@ -86,7 +86,7 @@ void on_terminate()
     std::abort();
 }
 
-void draw_frame(const t_frame& frame)
+void draw_frame(const emulated::t_frame& frame)
 {
     std::lock_guard lock(terminal_mutex);
     if (ended)
@@ -176,7 +176,7 @@ void begin_terminal_session()
         int columns = 0;
         int rows = 0;
         if (terminal_size(columns, rows))
-            emulated_console::resize(columns, rows);
+            emulated::resize(columns, rows);
         // The console's own screen goes on where the terminal's cursor is,
         // below the banner, as the console it stands for would.
         int x = 0;
@@ -193,7 +193,7 @@ void begin_terminal_session()
         writer.use_alternate_screen(!(type && std::strcmp(type, "linux") == 0));
         drawing = true;
         prepare_emergency();
-        set_frame_sink(draw_frame);
+        emulated::set_frame_sink(draw_frame);
     }
 }
 

@@ -8,9 +8,11 @@
 // terminal would on a resize.
 //
 // Checked besides memory safety: the cursor stays on the screen, the
-// terminal's collected text and saved positions stay within their bounds, and
+// terminal's collected text, saved positions and the lines kept for the
+// scrollback stay within their bounds, and
 // what goes to the user's terminal is UTF-8 with no control byte of the
 // host's in it (a title cannot smuggle an escape sequence out).
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -109,6 +111,11 @@ void draw_frame(const platform::emulated::t_frame& frame)
     fuzz::check(frame.columns >= 1 && frame.rows >= 1, "empty frame");
     fuzz::check(frame.cursor_x >= 0 && frame.cursor_x < frame.columns, "cursor column off the screen");
     fuzz::check(frame.cursor_y >= 0 && frame.cursor_y < frame.rows, "cursor row off the screen");
+    fuzz::check(frame.scrolled_off.count <= std::max(frame.scrolled_lines, 0),
+                "more lines scrolled off than the screen scrolled");
+    fuzz::check(frame.scrolled_off.count <=
+                    std::max(frame.rows, platform::emulated::max_scrolled_off_cells / frame.columns),
+                "scrolled-off lines past their bound");
     drawn.clear();
     writer->draw(frame, drawn);
     check_terminal_bytes(drawn);

@@ -4,7 +4,6 @@
 #include "platform/emulated_console/emulated_console.h"
 
 #include <algorithm>
-#include <limits>
 #include <memory>
 #include <vector>
 
@@ -31,12 +30,16 @@ struct t_console_state
     int rows = 25;
     std::vector<t_owned_buffer> buffers; // [0] is standard output
     t_screen_buffer* shown = nullptr;
-    std::string title;
+    std::string title;      // as given, in the console's code page
+    std::string title_utf8; // the same, converted once for the frames
     bool title_changed = false;
     bool buffer_switched = false;
     bool resized = false;
+    // A frame went to the sink since the start: the user's terminal shows
+    // what we drew, and a resize changes that.
+    bool presented = false;
     uint32_t input_mode = 0x0007;
-    int topmost_written = std::numeric_limits<int>::max(); // see note_written_row
+    t_scrolled_off_lines scrolled_off;
     std::vector<t_cell> frame_cells;
     std::vector<uint8_t> frame_written;
 };
@@ -73,6 +76,7 @@ void start(t_console_state& console, int columns, int rows)
     if (slots.empty())
         slots.push_back(nullptr);
     slots[0] = console.shown;
+    console.scrolled_off.start(console.columns, console.rows);
 }
 
 t_console_state& state()
@@ -143,43 +147,12 @@ std::string latin1_to_utf8(const std::string& text)
     return out;
 }
 
-// Lines that scroll off the console's own screen go into the scrollback of
-// the user's terminal only if the terminal saw them: once nearly a screen
-// has scrolled since the last present, present now, in the middle of a
-// batch. (The alternate buffer keeps no scrollback.)
-// The topmost row written since the last present is tracked in rows counted
-// from the screen as presented (a row's number plus the lines scrolled
-// since); when the scrolls reach it, it is on the top row and the next
-// scroll would take it away unseen.
-void note_written_row(const t_screen_buffer* buffer)
+// The console's own screen keeps the lines it scrolls off while something
+// draws them: they travel with the next frame to the user's scrollback.
+void keep_scrolled_off_lines()
 {
-    // Called for every written character: with nothing drawing there is
-    // nothing to track.
-    if (!frame_sink)
-        return;
     t_console_state& console = state();
-    if (buffer == console.shown && buffer->scrolled_lines >= 0)
-        console.topmost_written =
-            std::min(console.topmost_written, buffer->cursor_y() + buffer->scrolled_lines);
-}
-
-void present_before_lines_are_lost(const t_screen_buffer* buffer)
-{
-    if (!frame_sink)
-        return;
-    t_console_state& console = state();
-    if (buffer == console.shown && buffer == standard_output_buffer() && buffer->scrolled_lines > 0 &&
-        (buffer->scrolled_lines == console.topmost_written || buffer->scrolled_lines >= buffer->rows() - 1))
-        present_console();
-}
-
-// A write to a console that draws: out of line, so that the write with
-// nothing drawing saves no registers.
-[[gnu::noinline]] void write_keeping_scrollback(t_screen_buffer* buffer, char16_t unit)
-{
-    note_written_row(buffer);
-    buffer->write(unit);
-    present_before_lines_are_lost(buffer);
+    console.buffers[0].buffer->keep_scrolled_off = frame_sink ? &console.scrolled_off : nullptr;
 }
 
 } // namespace
@@ -187,6 +160,7 @@ void present_before_lines_are_lost(const t_screen_buffer* buffer)
 void set_frame_sink(t_frame_sink sink)
 {
     frame_sink = sink;
+    keep_scrolled_off_lines();
 }
 
 void reset(int columns, int rows)
@@ -204,7 +178,15 @@ void resize(int columns, int rows)
     console.rows = std::clamp(rows, 1, max_rows);
     for (auto& owned : console.buffers)
         owned.buffer->resize(console.columns, console.rows);
-    console.resized = true;
+    console.scrolled_off.start(console.columns, console.rows);
+    if (console.presented) {
+        console.resized = true;
+    } else {
+        // Nothing drawn yet: the console takes the size of the terminal it
+        // starts on, whose rows are still those it will scroll.
+        for (auto& owned : console.buffers)
+            owned.buffer->scrolled_lines = 0;
+    }
 }
 
 const t_screen_buffer& shown_buffer()
@@ -335,11 +317,7 @@ bool write_code_unit(t_handle handle, char16_t unit)
     emulated::t_screen_buffer* buffer = buffer_for(handle);
     if (!buffer)
         return false;
-    // With nothing drawing there is no scrollback to look after.
-    if (emulated::frame_sink)
-        emulated::write_keeping_scrollback(buffer, unit);
-    else
-        buffer->write(unit);
+    buffer->write(unit);
     return true;
 }
 
@@ -376,10 +354,8 @@ bool scroll_screen_buffer(t_handle handle, const t_small_rect& scroll, const t_s
     emulated::t_screen_buffer* buffer = buffer_for(handle);
     if (!buffer)
         return false;
-    bool moved =
-        buffer->scroll(scroll, clip, destination, {emulated::from_code_page(fill_character), fill_attribute});
-    emulated::present_before_lines_are_lost(buffer);
-    return moved;
+    return buffer->scroll(scroll, clip, destination,
+                          {emulated::from_code_page(fill_character), fill_attribute});
 }
 
 bool set_active_screen_buffer(t_handle handle)
@@ -401,6 +377,7 @@ bool set_console_title(const char* title)
 {
     emulated::t_console_state& console = emulated::state();
     console.title = title ? title : "";
+    console.title_utf8 = emulated::latin1_to_utf8(console.title);
     console.title_changed = true;
     return true;
 }
@@ -424,10 +401,13 @@ void present_console()
         frame.buffer = console.shown == emulated::standard_output_buffer() ? 0 : 1;
         frame.resized = console.resized;
         frame.title_changed = console.title_changed;
-        frame.title = emulated::latin1_to_utf8(console.title);
+        if (frame.buffer == 0 && frame.scrolled_lines > 0)
+            frame.scrolled_off = console.scrolled_off.oldest_first();
+        frame.title = console.title_utf8;
         for (auto& owned : console.buffers)
             frame.bells += owned.buffer->bells;
         emulated::frame_sink(frame);
+        console.presented = true;
     }
     for (auto& owned : console.buffers) {
         owned.buffer->scrolled_lines = 0;
@@ -436,7 +416,7 @@ void present_console()
     console.buffer_switched = false;
     console.resized = false;
     console.title_changed = false;
-    console.topmost_written = std::numeric_limits<int>::max();
+    console.scrolled_off.clear();
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
-// What the emulated console hands to the frame writer at each present: the
-// shown screen buffer and what happened to it since the last present.
+// What the emulated console hands to whoever draws it (on POSIX the frame
+// writer, on the user's terminal) at each present: the shown screen buffer
+// as it is now, and what happened to it since the last present. Every field
+// states its encoding; the one who draws converts nothing again.
 #pragma once
 
 #include <cstdint>
@@ -7,12 +9,27 @@
 
 namespace platform::emulated {
 
-// One cell of a screen buffer: a UTF-16 code unit and a console attribute.
+// One cell of a screen buffer.
 struct t_cell
 {
+    // One UTF-16 code unit, stored as written: control units, C1 units and
+    // lone surrogates included (whoever shows a cell picks a picture for
+    // those; see shown_character).
     char16_t unit = u' ';
+    // A console attribute: bits 0-2 the foreground colour (blue 1, green 2,
+    // red 4), 0x08 its intensity, bits 4-6 the background colour, 0x80 its
+    // intensity, 0x4000 reverse video, 0x8000 underscore.
     uint16_t attribute = 0x07;
     friend bool operator==(const t_cell&, const t_cell&) = default;
+};
+
+// Rows of cells, each as wide as the frame, row after row, with a written
+// flag per cell (as t_frame::written).
+struct t_rows
+{
+    const t_cell* cells = nullptr;
+    const uint8_t* written = nullptr;
+    int count = 0;
 };
 
 struct t_frame
@@ -20,28 +37,45 @@ struct t_frame
     int columns = 0;
     int rows = 0;
     const t_cell* cells = nullptr; // rows * columns, row after row
-    // Per cell: non-zero once anything has written it since start-up. Cells
-    // never written are left as the user's terminal shows them (the banner).
+    // Per cell, non-zero: the user's terminal is to show the cell as it is
+    // held here. Zero: nothing of ours has been there since start-up, and the
+    // terminal shows what it showed before us (the banner, the progress
+    // line), moved only by the whole-screen scrolls counted below.
     const uint8_t* written = nullptr;
-    int cursor_x = 0;
-    int cursor_y = 0;
+    int cursor_x = 0; // 0 .. columns - 1
+    int cursor_y = 0; // 0 .. rows - 1
     bool cursor_visible = true;
-    // Whole-screen scrolls up (a rectangle covering every row and column
-    // moved up) since the last present, in lines; -1 when other scrolls or a
-    // resize make the count meaningless.
+    // Lines the whole screen moved up since the last present (scrolls of
+    // every row and column, by whole rows): the user's terminal scrolls as
+    // many. -1 when the shown buffer changed or the size did: nothing of the
+    // last frame is where it was.
     int scrolled_lines = 0;
+    // The lines those scrolls took off the top of the console's own screen,
+    // oldest first, as they were when they left: they belong in the
+    // scrollback of the user's terminal. Only the newest are kept (see
+    // max_scrolled_off_cells): scrolled_off.count <= scrolled_lines, and the
+    // lines missing are the oldest. Empty for any other buffer.
+    t_rows scrolled_off;
     bool buffer_switched = false; // the shown buffer changed: redraw it all
-    // Index of the shown buffer (0 the normal one). Whole-screen scrolls of
-    // the normal buffer reach the terminal's scrollback; others do not.
+    // Index of the shown buffer: 0 the console's own screen (standard
+    // output), 1 any other. Only the first has a scrollback.
     int buffer = 0;
     bool resized = false; // the size changed: redraw it all
     bool title_changed = false;
-    std::string title; // UTF-8 (the console took Latin-1 bytes), controls kept
-    int bells = 0;     // processed 0x07 written since the last present
+    // The title as last set, in UTF-8 (converted from the console's code
+    // page, Latin-1), control characters kept: whoever draws it drops them.
+    std::string title;
+    int bells = 0; // processed 0x07 written since the last present
 };
 
+// The lines scrolled off between two presents are held up to this many
+// cells (5 bytes each), and never fewer than a screen's rows: 3,276 lines at
+// 80 columns. Past it the oldest are dropped, so they miss the scrollback.
+constexpr int max_scrolled_off_cells = 256 * 1024;
+
 // Installed by whoever draws on the user's terminal; called by
-// platform::present_console() with the frame of the shown buffer.
+// platform::present_console() with the frame of the shown buffer. With no
+// sink, presents hand nothing on and no scrolled-off line is kept.
 using t_frame_sink = void (*)(const t_frame& frame);
 void set_frame_sink(t_frame_sink sink);
 

@@ -171,6 +171,7 @@ bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect
     bool clip_all =
         limit.left == 0 && limit.top == 0 && limit.right == all.right && limit.bottom == all.bottom;
     if (covers_all && clip_all && dx == 0 && dy < 0) {
+        let_go_of_top_rows(std::min(-dy, row_count));
         if (scrolled_lines >= 0)
             scrolled_lines += std::min(-dy, row_count);
     } else {
@@ -204,8 +205,17 @@ void t_screen_buffer::blank_row(int y, t_cell fill)
     std::memset(written.data() + start, 1, count);
 }
 
+void t_screen_buffer::let_go_of_top_rows(int count)
+{
+    if (!keep_scrolled_off)
+        return;
+    for (int y = 0; y < count; ++y)
+        keep_scrolled_off->push(&cells[index(0, y)], &written[index(0, y)]);
+}
+
 void t_screen_buffer::scroll_screen_up(t_cell fill)
 {
+    let_go_of_top_rows(1);
     // The top row becomes the bottom one.
     row_top = row_top + 1 == static_cast<std::size_t>(row_count) ? 0 : row_top + 1;
     shown_rows = row_map.data() + row_top;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/emulated_console/frame.h"
+#include "platform/emulated_console/scrolled_off_lines.h"
 #include "platform/platform.h"
 
 namespace platform::emulated {
@@ -40,6 +41,9 @@ public:
     // scrolls happened), and bells rung.
     int scrolled_lines = 0;
     int bells = 0;
+    // Where the rows that whole-screen scrolls up take off the top go, oldest
+    // first; null when nobody keeps them.
+    t_scrolled_off_lines* keep_scrolled_off = nullptr;
 
     // Processed output of one code unit at the cursor. Text with no wrap
     // pending, nearly every call, is stored here, inlined into the console
@@ -108,6 +112,8 @@ private:
     void line_feed();
     // The whole screen one row up, the new bottom row in the fill.
     void scroll_screen_up(t_cell fill);
+    // Hands the top rows, as they are, to keep_scrolled_off if there is one.
+    void let_go_of_top_rows(int count);
     void scroll_rows(int top, int bottom, int dy, t_cell fill);
     void scroll_cells(const t_box& source, const t_box& clip, int dx, int dy, t_cell fill);
 

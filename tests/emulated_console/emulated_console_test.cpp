@@ -555,6 +555,7 @@ TEST_F(EmulatedConsole, ResizeKeepsTheTopLeftAndClampsTheCursor)
     t_handle second = platform::create_screen_buffer();
     write(u"hello\r\nworld");
     platform::set_cursor_position(out, {70, 20});
+    platform::present_console();
     emulated::resize(10, 5);
     EXPECT_EQ(shown_rows(), (std::vector<std::string>{"hello", "world", "", "", ""}));
     expect_cursor(9, 4);
@@ -573,6 +574,24 @@ TEST_F(EmulatedConsole, ResizeKeepsTheTopLeftAndClampsTheCursor)
     EXPECT_EQ(emulated::shown_buffer().columns(), 1);
     EXPECT_EQ(emulated::shown_buffer().rows(), 1);
     platform::close_console_handle(second);
+}
+
+// The session gives the console the size of the user's terminal before
+// anything is drawn: the first frame is no resize, and the lines that first
+// batch scrolls off still go to the scrollback.
+TEST_F(EmulatedConsole, ResizeBeforeTheFirstFrameIsNoResize)
+{
+    emulated::resize(10, 3);
+    write(u"1\n2\n3\n4");
+    platform::present_console();
+    const platform::emulated::t_frame& frame = captured_frame().frame;
+    EXPECT_FALSE(frame.resized);
+    EXPECT_EQ(frame.scrolled_lines, 1);
+    ASSERT_EQ(frame.scrolled_off.count, 1);
+    EXPECT_EQ(frame.scrolled_off.cells[0].unit, u'1');
+    emulated::resize(12, 3);
+    platform::present_console();
+    EXPECT_TRUE(captured_frame().frame.resized);
 }
 
 TEST_F(EmulatedConsole, FrameReportsWhatHappenedSinceTheLastPresent)
@@ -610,6 +629,7 @@ TEST_F(EmulatedConsole, FrameReportsWhatHappenedSinceTheLastPresent)
 
 TEST_F(EmulatedConsole, FrameCountsWholeScreenScrollsUp)
 {
+    write(u"top\r\n\r\n\r\nfourth");
     platform::set_cursor_position(out, {0, 24});
     write(u"1\n2\n3\n");
     t_small_rect all{0, 0, 79, 24};
@@ -620,6 +640,13 @@ TEST_F(EmulatedConsole, FrameCountsWholeScreenScrollsUp)
     EXPECT_EQ(captured_frame().written[24 * 80], 1);
     EXPECT_EQ(captured_frame().written[0], 0);
     EXPECT_EQ(captured_frame().cells[19 * 80].unit, u'1');
+    // The lines that left the top, oldest first, never-written cells marked.
+    ASSERT_EQ(captured_frame().frame.scrolled_off.count, 5);
+    const std::string left[] = {"top", "", "", "fourth", ""};
+    for (int k = 0; k < 5; ++k)
+        EXPECT_EQ(captured_frame().scrolled_off_line(k), left[k]) << k;
+    EXPECT_EQ(captured_frame().scrolled_off_written[2], 1);
+    EXPECT_EQ(captured_frame().scrolled_off_written[3], 0);
 
     // Any other scroll makes the count meaningless.
     write(u"\n");

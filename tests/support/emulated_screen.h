@@ -44,7 +44,20 @@ struct t_captured_frame
     platform::emulated::t_frame frame;
     std::vector<platform::emulated::t_cell> cells;
     std::vector<uint8_t> written;
+    std::vector<platform::emulated::t_cell> scrolled_off_cells;
+    std::vector<uint8_t> scrolled_off_written;
     int presents = 0;
+
+    // Line k of the lines scrolled off, as UTF-8 text without its trailing
+    // spaces.
+    std::string scrolled_off_line(int k) const
+    {
+        std::string out;
+        for (int x = 0; x < frame.columns; ++x)
+            platform::emulated::append_utf8(
+                out, platform::emulated::shown_character(scrolled_off_cells[k * frame.columns + x].unit));
+        return out.substr(0, out.find_last_not_of(' ') + 1);
+    }
 };
 
 inline t_captured_frame& captured_frame()
@@ -62,6 +75,12 @@ inline void capture_frame(const platform::emulated::t_frame& frame)
     captured.written.assign(frame.written, frame.written + count);
     captured.frame.cells = captured.cells.data();
     captured.frame.written = captured.written.data();
+    std::size_t scrolled_off = static_cast<std::size_t>(frame.columns) * frame.scrolled_off.count;
+    captured.scrolled_off_cells.assign(frame.scrolled_off.cells, frame.scrolled_off.cells + scrolled_off);
+    captured.scrolled_off_written.assign(frame.scrolled_off.written,
+                                         frame.scrolled_off.written + scrolled_off);
+    captured.frame.scrolled_off.cells = captured.scrolled_off_cells.data();
+    captured.frame.scrolled_off.written = captured.scrolled_off_written.data();
     ++captured.presents;
 }
 

@@ -3,6 +3,7 @@
 // back into rows, cursor, visibility, buffer, title and attributes.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <fstream>
 #include <iterator>
@@ -19,19 +20,30 @@ namespace test_support {
 
 // What vorlix-replay prints for the bytes, fed in chunks of chunk bytes
 // (0: all at once) with a flush after each.
-inline std::string replay_text(const std::string& bytes, std::size_t chunk = 0, int columns = 80,
-                               int rows = 25, bool attributes = true)
+// Hands bytes to the terminal chunk bytes at a time (0: all at once), as the
+// loop serves a batch: a flush after each chunk, then after_flush.
+template <typename t_after_flush>
+void receive_in_chunks(t_terminal& terminal, t_console& console, const std::string& bytes, std::size_t chunk,
+                       t_after_flush after_flush)
 {
-    platform::emulated::reset(columns, rows);
-    t_stdio_console console;
-    t_terminal terminal(&console);
     std::size_t step = chunk == 0 ? bytes.size() : chunk;
     for (std::size_t at = 0; at < bytes.size(); at += step) {
         std::size_t end = std::min(bytes.size(), at + step);
         for (std::size_t i = at; i < end; ++i)
             terminal.receive_byte(static_cast<uint8_t>(bytes[i]));
         console.flush();
+        if (!after_flush())
+            return;
     }
+}
+
+inline std::string replay_text(const std::string& bytes, std::size_t chunk = 0, int columns = 80,
+                               int rows = 25, bool attributes = true)
+{
+    platform::emulated::reset(columns, rows);
+    t_stdio_console console;
+    t_terminal terminal(&console);
+    receive_in_chunks(terminal, console, bytes, chunk, [] { return true; });
     return platform::emulated::screen_text(attributes);
 }
 

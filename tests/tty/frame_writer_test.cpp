@@ -374,7 +374,9 @@ TEST(FrameWriter, CursorTitleAndBell)
     f.cursor_y = 2;
     f.cursor_visible = false;
     f.title_changed = true;
-    f.title = "vi \x1b]0;evil\x07 \x9c\xe9t\xe9";
+    // UTF-8, as the frame holds it: C0, DEL and C1 (U+009C) are dropped, a
+    // malformed byte shows as U+FFFD, and nothing is converted twice.
+    f.title = "vi \x1b]0;evil\x07 \x7f\xc2\x9c\xc3\xa9t\xc3\xa9 \x9c\xe2\x94\x80";
     f.bells = 3;
     writer.draw(f, out);
     t_terminal_model screen(10, 3);
@@ -383,7 +385,7 @@ TEST(FrameWriter, CursorTitleAndBell)
     EXPECT_EQ(screen.x, 4);
     EXPECT_EQ(screen.y, 2);
     EXPECT_FALSE(screen.cursor_visible);
-    EXPECT_EQ(screen.title, "vi ]0;evil \xc3\xa9t\xc3\xa9");
+    EXPECT_EQ(screen.title, "vi ]0;evil \xc3\xa9t\xc3\xa9 \xef\xbf\xbd\xe2\x94\x80");
     EXPECT_EQ(screen.bells, 1);
 
     // Unchanged: no title, no visibility, no move, no bell.

@@ -49,6 +49,38 @@ bool fits_one_cell(char32_t c)
     return true;
 }
 
+// The code point of UTF-8 text that starts at at, which moves past it;
+// U+FFFD for a malformed byte, which is passed over alone.
+char32_t next_code_point(const std::string& text, std::size_t& at)
+{
+    auto byte = [&text](std::size_t i) { return static_cast<uint8_t>(text[i]); };
+    uint8_t lead = byte(at++);
+    if (lead < 0x80)
+        return lead;
+    int length = 0;
+    char32_t c = 0;
+    char32_t least = 0; // shorter forms are malformed
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 1, c = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 2, c = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 3, c = lead & 0x07, least = 0x10000;
+    } else {
+        return 0xFFFD;
+    }
+    std::size_t end = at + static_cast<std::size_t>(length);
+    for (std::size_t i = at; i < end; ++i) {
+        if (i >= text.size() || (byte(i) & 0xC0) != 0x80)
+            return 0xFFFD;
+        c = (c << 6) | (byte(i) & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0xFFFD;
+    at = end;
+    return c;
+}
+
 } // namespace
 
 char32_t terminal_character(char16_t unit)
@@ -88,8 +120,8 @@ void append_sgr(std::string& out, uint16_t attribute)
 void append_title(std::string& out, const std::string& title)
 {
     out += "\x1b]2;";
-    for (char byte : title) {
-        auto c = static_cast<uint8_t>(byte);
+    for (std::size_t at = 0; at < title.size();) {
+        char32_t c = next_code_point(title, at);
         // C0, DEL and C1 could end or break the OSC: none goes out.
         if (c < 0x20 || (c >= 0x7F && c < 0xA0))
             continue;
@@ -133,41 +165,94 @@ void t_frame_writer::put_cell(int x, int y, const t_cell& cell, std::string& out
     move_to(x, y, out);
     set_attribute(cell.attribute, out);
     append_utf8(out, terminal_character(cell.unit));
-    std::size_t i = static_cast<std::size_t>(y) * columns_ + x;
+    std::size_t i = shown_index(x, y);
     shown_[i] = cell;
     known_[i] = 1;
     // After the last column terminals differ (pending wrap): place it anew.
     cursor_x_ = x + 1 < columns_ ? x + 1 : -1;
 }
 
-// The whole screen moved up: the terminal does the same, so the lines that
-// leave the top of the normal buffer go into its scrollback.
-void t_frame_writer::scroll_up(int lines, int buffer, std::string& out)
+void t_frame_writer::forget_top_rows(int lines)
+{
+    top_ = (top_ + lines) % rows_;
+    for (int y = rows_ - lines; y < rows_; ++y) {
+        auto first = static_cast<std::ptrdiff_t>(shown_index(0, y));
+        std::fill_n(shown_.begin() + first, columns_, t_cell{u' ', default_attribute});
+        std::fill_n(known_.begin() + first, columns_, uint8_t{1});
+    }
+}
+
+// Line feeds on the bottom row: the terminal's top lines go into its
+// scrollback.
+void t_frame_writer::feed_lines(int lines, std::string& out)
 {
     int n = std::min(lines, rows_);
+    if (n <= 0)
+        return;
     // New lines come in blank in the attribute in force: the default one.
-    out += "\x1b[0m";
-    attribute_ = default_attribute;
-    if (buffer == 0) {
+    set_attribute(default_attribute, out);
+    if (cursor_y_ != rows_ - 1)
         move_to(0, rows_ - 1, out);
-        out.append(static_cast<std::size_t>(n), '\n');
-        cursor_x_ = -1; // CR or not depends on the tty's output mode
-        cursor_y_ = rows_ - 1;
-    } else {
-        // Deleting lines at the top scrolls without feeding the scrollback.
-        move_to(0, 0, out);
-        out += "\x1b[";
-        append_number(out, n);
-        out += 'M';
-        cursor_x_ = -1;
-        cursor_y_ = -1;
+    else if (cursor_x_ != 0)
+        out += '\r'; // shorter than a CUP, and it ends a pending wrap
+    out.append(static_cast<std::size_t>(n), '\n');
+    // Column 0 whether or not the tty turns LF into CR LF.
+    cursor_x_ = 0;
+    cursor_y_ = rows_ - 1;
+    forget_top_rows(n);
+}
+
+// Deleting lines at the top scrolls without feeding the scrollback.
+void t_frame_writer::delete_top_lines(int lines, std::string& out)
+{
+    int n = std::min(lines, rows_);
+    if (n <= 0)
+        return;
+    set_attribute(default_attribute, out);
+    move_to(0, 0, out);
+    out += "\x1b[";
+    append_number(out, n);
+    out += 'M';
+    cursor_x_ = -1;
+    cursor_y_ = -1;
+    forget_top_rows(n);
+}
+
+// The whole screen moved up: the terminal scrolls as many lines, so that the
+// lines that left the top reach its scrollback, each as it was when it left.
+// A line is drawn on the terminal before the line feed that takes it off
+// the top: those on the screen now where they are, the later ones on the
+// bottom row as the feeds bring it in.
+void t_frame_writer::push_scrolled_off(const t_frame& frame, std::string& out)
+{
+    const emulated::t_rows& lines = frame.scrolled_off;
+    auto width = static_cast<std::size_t>(columns_);
+    auto cells_of = [&](int k) { return lines.cells + static_cast<std::size_t>(k) * width; };
+    auto written_of = [&](int k) { return lines.written + static_cast<std::size_t>(k) * width; };
+    // The oldest lines the console let go of: the terminal's top lines go as
+    // it shows them.
+    feed_lines(std::min(std::max(frame.scrolled_lines - lines.count, 0), rows_), out);
+    for (int k = 0; k < std::min(lines.count, rows_); ++k)
+        draw_row(k, cells_of(k), written_of(k), false, out);
+    for (int k = 0; k < lines.count; ++k) {
+        feed_lines(1, out);
+        if (k + rows_ < lines.count)
+            draw_row(rows_ - 1, cells_of(k + rows_), written_of(k + rows_), false, out);
     }
-    std::size_t moved = static_cast<std::size_t>(n) * columns_;
-    std::rotate(shown_.begin(), shown_.begin() + static_cast<std::ptrdiff_t>(moved), shown_.end());
-    std::rotate(known_.begin(), known_.begin() + static_cast<std::ptrdiff_t>(moved), known_.end());
-    std::fill(shown_.end() - static_cast<std::ptrdiff_t>(moved), shown_.end(),
-              t_cell{u' ', default_attribute});
-    std::fill(known_.end() - static_cast<std::ptrdiff_t>(moved), known_.end(), uint8_t{1});
+}
+
+void t_frame_writer::draw_row(int y, const t_cell* cells, const uint8_t* written, bool every_cell,
+                              std::string& out)
+{
+    std::size_t first = shown_index(0, y);
+    for (int x = 0; x < columns_; ++x) {
+        if (!every_cell && written != nullptr && written[x] == 0)
+            continue; // never written: leave it as it shows
+        std::size_t i = first + static_cast<std::size_t>(x);
+        if (known_[i] && shown_[i] == cells[x])
+            continue;
+        put_cell(x, y, cells[x], out);
+    }
 }
 
 void t_frame_writer::switch_screen(bool alternate, bool& every_cell, std::string& out)
@@ -177,15 +262,18 @@ void t_frame_writer::switch_screen(bool alternate, bool& every_cell, std::string
         out += "\x1b[?1049h";
         saved_shown_ = shown_;
         saved_known_ = known_;
+        saved_top_ = top_;
         saved_valid_ = true;
         shown_.assign(count, t_cell{});
         known_.assign(count, 0);
+        top_ = 0;
         every_cell = true;
     } else {
         out += "\x1b[?1049l";
         if (saved_valid_) {
             shown_ = std::move(saved_shown_);
             known_ = std::move(saved_known_);
+            top_ = saved_top_;
         } else {
             known_.assign(count, 0);
             every_cell = true;
@@ -203,42 +291,40 @@ void t_frame_writer::draw(const t_frame& frame, std::string& out)
     if (frame.columns <= 0 || frame.rows <= 0 || frame.cells == nullptr)
         return;
     // Every cell is drawn (not only those written since start-up) once the
-    // terminal no longer shows what it showed before us.
-    bool every_cell = false;
-    bool fresh = false;
-    if (!started_ || frame.columns != columns_ || frame.rows != rows_ || frame.resized) {
-        every_cell = started_;
-        fresh = true;
+    // terminal no longer shows what it showed before us: after a resize.
+    bool resized = started_ && (frame.columns != columns_ || frame.rows != rows_ || frame.resized);
+    bool every_cell = resized;
+    if (!started_ || resized) {
         started_ = true;
         columns_ = frame.columns;
         rows_ = frame.rows;
         std::size_t count = static_cast<std::size_t>(columns_) * rows_;
         shown_.assign(count, t_cell{});
         known_.assign(count, 0);
+        top_ = 0;
         saved_valid_ = false;
         cursor_x_ = cursor_y_ = -1;
     }
+    // The first frame scrolls as any other: the terminal's rows are those
+    // the console started on.
+    bool scrolled = !resized && !frame.buffer_switched && frame.scrolled_lines > 0;
     bool alternate = frame.buffer != 0;
     if (use_alternate_screen_ && alternate != alternate_shown_)
         switch_screen(alternate, every_cell, out);
     else if (frame.buffer_switched && !use_alternate_screen_)
         every_cell = true;
-    else if (!fresh && !frame.buffer_switched && frame.scrolled_lines > 0)
-        scroll_up(frame.scrolled_lines, frame.buffer, out);
+    else if (scrolled && frame.buffer == 0)
+        push_scrolled_off(frame, out);
+    else if (scrolled)
+        delete_top_lines(frame.scrolled_lines, out);
 
     if (frame.title_changed)
         append_title(out, frame.title);
 
     for (int y = 0; y < rows_; ++y) {
-        std::size_t row = static_cast<std::size_t>(y) * columns_;
-        for (int x = 0; x < columns_; ++x) {
-            std::size_t i = row + x;
-            if (!every_cell && frame.written != nullptr && frame.written[i] == 0)
-                continue; // never written: leave it as it shows
-            if (known_[i] && shown_[i] == frame.cells[i])
-                continue;
-            put_cell(x, y, frame.cells[i], out);
-        }
+        std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_);
+        draw_row(y, frame.cells + row, frame.written != nullptr ? frame.written + row : nullptr, every_cell,
+                 out);
     }
 
     int x = std::clamp(frame.cursor_x, 0, columns_ - 1);

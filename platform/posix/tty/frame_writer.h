@@ -38,9 +38,12 @@ private:
     int rows_ = 0;
     bool started_ = false;
     // What the terminal shows, as far as we drew it; known_ is 0 for cells we
-    // never drew (they show whatever was there before us).
+    // never drew (they show whatever was there before us). Row y of the
+    // terminal is row (top_ + y) % rows_ here, so that a scroll moves top_
+    // rather than every cell.
     std::vector<t_cell> shown_;
     std::vector<uint8_t> known_;
+    int top_ = 0;
     // The terminal's cursor (-1: unknown, as after writing the last column),
     // the attribute in force (-1: unknown) and the cursor's visibility.
     int cursor_x_ = -1;
@@ -54,11 +57,26 @@ private:
     // after a resize, when the terminal may have reflowed it.
     std::vector<t_cell> saved_shown_;
     std::vector<uint8_t> saved_known_;
+    int saved_top_ = 0;
     bool saved_valid_ = false;
 
     void switch_screen(bool alternate, bool& every_cell, std::string& out);
 
-    void scroll_up(int lines, int buffer, std::string& out);
+    std::size_t shown_index(int x, int y) const
+    {
+        int row = top_ + y < rows_ ? top_ + y : top_ + y - rows_;
+        return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
+               static_cast<std::size_t>(x);
+    }
+    // The terminal's rows move up: what leaves its top goes to its scrollback
+    // (feed_lines) or nowhere (delete_top_lines, for the alternate buffer).
+    void feed_lines(int lines, std::string& out);
+    void delete_top_lines(int lines, std::string& out);
+    void forget_top_rows(int lines);
+    void push_scrolled_off(const t_frame& frame, std::string& out);
+    // Draws the cells of a row of cells (with written flags) on row y that
+    // differ from what the terminal shows there; never-written cells stay.
+    void draw_row(int y, const t_cell* cells, const uint8_t* written, bool every_cell, std::string& out);
     void move_to(int x, int y, std::string& out);
     void set_attribute(uint16_t attribute, std::string& out);
     void put_cell(int x, int y, const t_cell& cell, std::string& out);
@@ -69,7 +87,8 @@ private:
 char32_t terminal_character(char16_t unit);
 // The SGR sequence that selects a console attribute.
 void append_sgr(std::string& out, uint16_t attribute);
-// The title as an OSC 2, its control bytes removed, Latin-1 as UTF-8.
+// The title (UTF-8) as an OSC 2, its control characters removed and any
+// malformed byte shown as U+FFFD.
 void append_title(std::string& out, const std::string& title);
 
 } // namespace platform::posix

@@ -1,0 +1,236 @@
+// The emulated console's frames drawn by the frame writer on a model of the
+// user's terminal: the two halves of drawing held to one contract. Host bytes
+// go through the terminal and t_stdio_console as in the program, the tty
+// starts with the banner on it, and after every flush the tty must show what
+// the console holds, with every line that left the screen in its scrollback.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "console/stdio_console.h"
+#include "platform/emulated_console/emulated_console.h"
+#include "platform/emulated_console/frame.h"
+#include "platform/platform.h"
+#include "platform/posix/tty/frame_writer.h"
+#include "terminal/terminal.h"
+#include "tests/support/replay.h"
+#include "tests/support/terminal_model.h"
+
+namespace {
+
+namespace emulated = platform::emulated;
+using test_support::t_terminal_model;
+
+const std::u32string banner[] = {U"Vorlix v0.02b", U"Connecting to 127.0.0.1...OK"};
+constexpr int banner_rows = 2;
+
+// Where the frames go: the one tty of the test running now.
+t_terminal_model* tty = nullptr;
+platform::posix::t_frame_writer* writer = nullptr;
+
+void draw_on_tty(const emulated::t_frame& frame)
+{
+    std::string bytes;
+    writer->draw(frame, bytes);
+    tty->feed(bytes);
+}
+
+// What the tty shows for an attribute: the parameters of its SGR.
+std::string sgr_of(uint16_t attribute)
+{
+    std::string sgr;
+    platform::posix::append_sgr(sgr, attribute);
+    return sgr.substr(2, sgr.size() - 3);
+}
+
+class ConsoleOnTty : public ::testing::Test
+{
+protected:
+    int columns = 0;
+    int rows = 0;
+    t_terminal_model screen{1, 1};
+    std::vector<std::u32string> before; // what the tty showed before us
+    platform::posix::t_frame_writer frame_writer;
+
+    // A console of the given size that starts below the banner, as the
+    // session starts it where the tty's cursor is.
+    void start(int columns_, int rows_)
+    {
+        columns = columns_;
+        rows = rows_;
+        screen = t_terminal_model(columns, rows);
+        frame_writer = platform::posix::t_frame_writer{};
+        for (int y = 0; y < banner_rows; ++y)
+            screen.set_line(y, banner[y]);
+        screen.y = banner_rows;
+        before = screen.lines;
+        emulated::reset(columns, rows);
+        platform::set_cursor_position(platform::std_output_handle(), {0, banner_rows});
+        tty = &screen;
+        writer = &frame_writer;
+        emulated::set_frame_sink(draw_on_tty);
+    }
+    void TearDown() override
+    {
+        emulated::set_frame_sink(nullptr);
+        tty = nullptr;
+        writer = nullptr;
+    }
+
+    // Feeds bytes chunk bytes at a time (0: all at once), a flush after each
+    // chunk, and checks the tty against the console after every flush.
+    void run(const std::string& bytes, std::size_t chunk)
+    {
+        t_stdio_console console;
+        t_terminal terminal(&console);
+        test_support::receive_in_chunks(terminal, console, bytes, chunk, [this] {
+            expect_tty_shows_the_console();
+            return !HasFailure();
+        });
+    }
+
+    // Every written cell as the console holds it, in its colours; every
+    // other cell as the tty showed it before us, moved up by the lines the
+    // tty scrolled into its scrollback since; the cursor where it is.
+    void expect_tty_shows_the_console()
+    {
+        ASSERT_TRUE(screen.faults.empty()) << screen.faults.front();
+        const emulated::t_screen_buffer& shown = emulated::shown_buffer();
+        ASSERT_EQ(shown.columns(), columns);
+        ASSERT_EQ(shown.rows(), rows);
+        auto before_us = [this](int x, int y) {
+            std::size_t row = static_cast<std::size_t>(y) + screen.scrollback.size();
+            return row < before.size() ? before[row][static_cast<std::size_t>(x)] : U' ';
+        };
+        for (int y = 0; y < rows; ++y) {
+            for (int x = 0; x < columns; ++x) {
+                if (shown.is_written(x, y)) {
+                    const emulated::t_cell& cell = shown.cell(x, y);
+                    ASSERT_EQ(screen.lines[y][x], platform::posix::terminal_character(cell.unit))
+                        << "cell " << x << ", " << y;
+                    ASSERT_EQ(screen.sgr[y][x], sgr_of(cell.attribute)) << "cell " << x << ", " << y;
+                } else {
+                    ASSERT_EQ(screen.lines[y][x], before_us(x, y)) << "never written cell " << x << ", " << y;
+                }
+            }
+        }
+        EXPECT_EQ(screen.x, shown.cursor_x());
+        EXPECT_EQ(screen.y, shown.cursor_y());
+        EXPECT_EQ(screen.cursor_visible, shown.cursor_info.visible);
+    }
+
+    std::vector<std::u32string> scrollback() const
+    {
+        std::vector<std::u32string> lines;
+        for (std::u32string line : screen.scrollback) {
+            while (!line.empty() && line.back() == U' ')
+                line.pop_back();
+            lines.push_back(line);
+        }
+        return lines;
+    }
+};
+
+std::u32string wide(const std::string& ascii)
+{
+    return std::u32string(ascii.begin(), ascii.end());
+}
+
+// Lines of text, some in colour, some longer than a row (they wrap).
+std::string numbered_lines(int count, int long_every)
+{
+    std::string bytes;
+    for (int n = 0; n < count; ++n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "line %03d", n);
+        if (n % 3 == 1)
+            bytes += "\x1b[1;33;44m" + std::string(text) + "\x1b[0m";
+        else
+            bytes += text;
+        if (long_every > 0 && n % long_every == 0)
+            bytes += std::string(40, '-');
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+// The rows the same lines take on a screen columns wide, the banner first.
+std::vector<std::u32string> rows_of_numbered_lines(int count, int long_every, int columns)
+{
+    std::vector<std::u32string> out;
+    for (const std::u32string& line : banner)
+        out.push_back(line.substr(0, static_cast<std::size_t>(columns)));
+    for (int n = 0; n < count; ++n) {
+        char text[32];
+        std::snprintf(text, sizeof text, "line %03d", n);
+        std::u32string line = wide(text);
+        if (long_every > 0 && n % long_every == 0)
+            line += std::u32string(40, U'-');
+        for (std::size_t at = 0; at < line.size(); at += static_cast<std::size_t>(columns))
+            out.push_back(line.substr(at, static_cast<std::size_t>(columns)));
+    }
+    return out;
+}
+
+TEST_F(ConsoleOnTty, TitleIsConvertedOnce)
+{
+    start(20, 5);
+    t_stdio_console console;
+    // The title as the terminal hands it on, in the console's code page
+    // (Latin-1): "café".
+    console.set_title("caf\xe9");
+    console.flush();
+    EXPECT_EQ(screen.title, "caf\xc3\xa9");
+}
+
+// Whatever the reads are cut into, every line that scrolls off reaches the
+// scrollback once, in order, as it was when it left; the banner goes first.
+TEST_F(ConsoleOnTty, EveryLineReachesTheScrollback)
+{
+    struct t_case
+    {
+        int columns;
+        int rows;
+        int lines;
+        int long_every;
+    };
+    const t_case cases[] = {{20, 5, 60, 7}, {80, 25, 300, 0}, {30, 4, 200, 3}, {10, 3, 20, 0}};
+    for (const t_case& c : cases) {
+        for (std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{7}, std::size_t{333}}) {
+            SCOPED_TRACE(std::to_string(c.columns) + "x" + std::to_string(c.rows) + " in chunks of " +
+                         std::to_string(chunk));
+            start(c.columns, c.rows);
+            run(numbered_lines(c.lines, c.long_every), chunk);
+            std::vector<std::u32string> expected = rows_of_numbered_lines(c.lines, c.long_every, c.columns);
+            // The cursor sits on a blank row after the last line.
+            std::size_t off_screen = expected.size() + 1 - static_cast<std::size_t>(c.rows);
+            expected.resize(off_screen);
+            EXPECT_EQ(scrollback(), expected);
+            TearDown();
+        }
+    }
+}
+
+// A batch that scrolls more lines than the console keeps: the newest reach
+// the scrollback, the oldest are lost (the tty lets go of the screen it
+// showed in their place).
+TEST_F(ConsoleOnTty, PastTheBoundTheNewestLinesAreKept)
+{
+    const int columns_ = 4096;
+    start(columns_, 5);
+    const int kept = emulated::max_scrolled_off_cells / columns_;
+    ASSERT_GT(kept, 5);
+    const int count = kept + 40;
+    run(numbered_lines(count, 0), 0);
+    std::vector<std::u32string> lines = scrollback();
+    std::vector<std::u32string> all = rows_of_numbered_lines(count, 0, columns_);
+    // The cursor sits on a blank row after the last line.
+    std::vector<std::u32string> newest(all.end() - 4 - kept, all.end() - 4);
+    ASSERT_EQ(lines.size(), 5u + kept);
+    EXPECT_EQ(std::vector<std::u32string>(lines.end() - kept, lines.end()), newest);
+    EXPECT_EQ(lines[0], banner[0]);
+}
+
+} // namespace

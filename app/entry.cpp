@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/broadcast.h"
+#include "app/connect.h"
 #include "app/options.h"
 #include "app/resolve.h"
 #include "console/stdio_console.h"
@@ -76,7 +77,7 @@ int run_program(int argc, char** argv)
     resolve_address(port.c_str(), host.c_str(), address);
 
     t_socket record;
-    record.handle = platform::socket_create_tcp();
+    record.handle = open_tcp_socket();
     if (record.handle != platform::invalid_handle)
         record.status = 0;
     record.event = platform::socket_event_for(record.handle);
@@ -85,6 +86,10 @@ int run_program(int argc, char** argv)
     std::printf("Connecting to %s:%s...", host.c_str(), port.c_str());
     std::fflush(stdout);
     record.status = platform::socket_connect(record.handle, address);
+    // Where this is the end of it (no IPv4 address, an IPv6 address, the
+    // first address refused), the host's other addresses get their turn.
+    if (record.status != 0)
+        record.status = connect_to_other_addresses(record, host.c_str(), port.c_str(), address);
     if (record.status != 0) {
         std::printf("FAILED\n");
         std::fflush(stdout);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/virtual_keys.h"
 
@@ -42,6 +43,16 @@ struct t_ipv4_address
     uint8_t bytes[16] = {};
 };
 
+// Any address a connection can go to, IPv4 or IPv6, in our own terms.
+struct t_ip_address
+{
+    bool ipv6 = false;
+    uint8_t address[16] = {}; // network order; IPv4 uses the first 4 bytes
+    uint16_t port = 0;
+    uint32_t scope_id = 0; // the zone of an IPv6 link-local address
+    friend bool operator==(const t_ip_address&, const t_ip_address&) = default;
+};
+
 // Start-up and clean-up of the socket layer (no-ops where none is needed).
 // socket_startup returns 0 on success.
 int socket_startup();
@@ -51,8 +62,20 @@ void socket_cleanup();
 // address; returns 0 on success, leaving destination untouched otherwise.
 int resolve_ipv4(const char* host, const char* port, t_ipv4_address& destination);
 
+// Every TCP address of host and port, both families, in the resolver's
+// order, each once; the same refusals of a port as resolve_ipv4. Returns 0
+// or the resolver's error.
+int resolve_addresses(const char* host, const char* port, std::vector<t_ip_address>& addresses);
+
 t_handle socket_create_tcp();                                       // invalid_handle on failure
 int socket_connect(t_handle socket, const t_ipv4_address& address); // 0 on success
+// The same for an address of either family.
+t_handle socket_create_tcp(const t_ip_address& address);
+int socket_connect(t_handle socket, const t_ip_address& address);
+// TCP keepalive: after idle_seconds without traffic the system probes the
+// peer every interval_seconds, and after probes unanswered ones the
+// connection fails. Returns 0 or a negative value.
+int socket_keep_alive(t_handle socket, int idle_seconds, int interval_seconds, int probes);
 // Arms readiness (read-ready or closed) of socket on event and makes the
 // socket non-blocking. Returns 0 or a negative value. On POSIX the socket is
 // its own readiness handle and event may be the socket itself.

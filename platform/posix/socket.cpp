@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/posix_internal.h"
+#include "platform/socket_address.h"
 
 namespace platform {
 namespace {
@@ -77,6 +79,29 @@ bool port_number_out_of_range(const char* port)
     return false;
 }
 
+t_handle create_tcp_socket(int family)
+{
+    int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
+    if (fd < 0)
+        return invalid_handle;
+    // A new descriptor may carry the number of one that ended earlier.
+    posix::clear_ended(fd);
+    remember_socket(fd);
+    return fd;
+}
+
+int connect_socket(t_handle socket, const sockaddr* target, socklen_t length)
+{
+    if (socket < 0)
+        return -1;
+    int fd = static_cast<int>(socket);
+    if (::connect(fd, target, length) == 0)
+        return 0;
+    if (errno == EINTR)
+        return finish_interrupted_connect(fd);
+    return -1;
+}
+
 } // namespace
 
 int socket_startup()
@@ -128,21 +153,40 @@ int resolve_ipv4(const char* host, const char* port, t_ipv4_address& destination
     return 0;
 }
 
+int resolve_addresses(const char* host, const char* port, std::vector<t_ip_address>& addresses)
+{
+    if (port_number_out_of_range(port))
+        return EAI_SERVICE;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* results = nullptr;
+    int result = ::getaddrinfo(host, port, &hints, &results);
+    if (result != 0)
+        return result;
+    for (const addrinfo* entry = results; entry != nullptr; entry = entry->ai_next) {
+        t_ip_address address;
+        if (!from_socket_address(entry->ai_addr, entry->ai_addrlen, address))
+            continue;
+        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+            addresses.push_back(address);
+    }
+    ::freeaddrinfo(results);
+    return 0;
+}
+
 t_handle socket_create_tcp()
 {
-    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
-    if (fd < 0)
-        return invalid_handle;
-    // A new descriptor may carry the number of one that ended earlier.
-    posix::clear_ended(fd);
-    remember_socket(fd);
-    return fd;
+    return create_tcp_socket(AF_INET);
+}
+
+t_handle socket_create_tcp(const t_ip_address& address)
+{
+    return create_tcp_socket(address.ipv6 ? AF_INET6 : AF_INET);
 }
 
 int socket_connect(t_handle socket, const t_ipv4_address& address)
 {
-    if (socket < 0)
-        return -1;
     uint16_t family = static_cast<uint16_t>(address.bytes[0] | (address.bytes[1] << 8));
     if (family != AF_INET)
         return -1;
@@ -150,12 +194,31 @@ int socket_connect(t_handle socket, const t_ipv4_address& address)
     target.sin_family = AF_INET;
     std::memcpy(&target.sin_port, &address.bytes[2], 2);
     std::memcpy(&target.sin_addr.s_addr, &address.bytes[4], 4);
+    return connect_socket(socket, reinterpret_cast<const sockaddr*>(&target), sizeof target);
+}
+
+int socket_connect(t_handle socket, const t_ip_address& address)
+{
+    sockaddr_storage target;
+    socklen_t length = to_socket_address(address, target);
+    return connect_socket(socket, reinterpret_cast<const sockaddr*>(&target), length);
+}
+
+int socket_keep_alive(t_handle socket, int idle_seconds, int interval_seconds, int probes)
+{
+    if (socket < 0)
+        return -1;
     int fd = static_cast<int>(socket);
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0)
-        return 0;
-    if (errno == EINTR)
-        return finish_interrupted_connect(fd);
-    return -1;
+    int on = 1;
+    if (::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
+        return -1;
+    // The system's defaults (two hours of silence) notice nothing in a
+    // session's time: the timing is ours.
+    int result = 0;
+    result |= ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle_seconds, sizeof idle_seconds);
+    result |= ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval_seconds, sizeof interval_seconds);
+    result |= ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
+    return result == 0 ? 0 : -1;
 }
 
 int socket_select_events(t_handle socket, t_handle event)

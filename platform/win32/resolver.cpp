@@ -1,9 +1,13 @@
 // Finding the system resolver once per process, and resolving the host and
-// port of the command line into one IPv4 socket address with it.
+// port of the command line with it: into one IPv4 socket address, or into
+// every address of the answer.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
 #include "platform/win32/resolver.h"
+// After the socket headers, which it needs.
+#include "platform/socket_address.h"
 
 namespace platform {
 namespace win32 {
@@ -76,6 +80,30 @@ int resolve_ipv4(const char* host, const char* port, t_ipv4_address& destination
     if (results)
         resolver.free_address_info(results);
     return code;
+}
+
+int resolve_addresses(const char* host, const char* port, std::vector<t_ip_address>& addresses)
+{
+    const win32::t_resolver& resolver = win32::process_resolver();
+    addrinfo hints;
+    std::memset(&hints, 0, sizeof hints);
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* results = nullptr;
+    int code = resolver.get_address_info(host, port, &hints, &results);
+    WSASetLastError(code);
+    if (code != 0)
+        return code;
+    for (const addrinfo* entry = results; entry; entry = entry->ai_next) {
+        t_ip_address address;
+        if (!from_socket_address(entry->ai_addr, static_cast<socklen_t>(entry->ai_addrlen), address))
+            continue;
+        if (std::find(addresses.begin(), addresses.end(), address) == addresses.end())
+            addresses.push_back(address);
+    }
+    if (results)
+        resolver.free_address_info(results);
+    return 0;
 }
 
 } // namespace platform

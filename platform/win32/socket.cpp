@@ -3,6 +3,10 @@
 #include <cstring>
 
 #include "platform/win32/win32_internal.h"
+// After the socket headers, which they need.
+#include <mstcpip.h>
+
+#include "platform/socket_address.h"
 
 namespace platform {
 
@@ -78,6 +82,40 @@ void socket_close_event(t_handle event)
 {
     if (event != invalid_handle && event != null_handle)
         WSACloseEvent(win32::as_handle(event));
+}
+
+// Sockets of either family, for the addresses tried after the first.
+t_handle socket_create_tcp(const t_ip_address& address)
+{
+    SOCKET handle = WSASocketA(address.ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP, nullptr, 0, 0);
+    return handle == INVALID_SOCKET ? invalid_handle : static_cast<t_handle>(handle);
+}
+
+int socket_connect(t_handle socket, const t_ip_address& address)
+{
+    sockaddr_storage destination;
+    socklen_t length = to_socket_address(address, destination);
+    return connect(as_socket(socket), reinterpret_cast<const sockaddr*>(&destination), length);
+}
+
+int socket_keep_alive(t_handle socket, int idle_seconds, int interval_seconds, int probes)
+{
+    // The idle time and the interval in one call; the number of probes where
+    // the system takes it (TCP_KEEPCNT, from Windows 10 1703; older systems
+    // send 10).
+    constexpr int tcp_keepcnt = 16;
+    tcp_keepalive values;
+    values.onoff = 1;
+    values.keepalivetime = static_cast<ULONG>(idle_seconds) * 1000;
+    values.keepaliveinterval = static_cast<ULONG>(interval_seconds) * 1000;
+    DWORD returned = 0;
+    if (WSAIoctl(as_socket(socket), SIO_KEEPALIVE_VALS, &values, sizeof values, nullptr, 0, &returned,
+                 nullptr, nullptr) != 0)
+        return -1;
+    DWORD count = static_cast<DWORD>(probes);
+    setsockopt(as_socket(socket), IPPROTO_TCP, tcp_keepcnt, reinterpret_cast<const char*>(&count),
+               sizeof count);
+    return 0;
 }
 
 } // namespace platform

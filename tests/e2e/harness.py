@@ -402,13 +402,17 @@ class LoopbackHost:
     every byte it reads, and notices the client's close. It reads only while
     reading is on (stop_reading/start_reading). receive_buffer, when given,
     is the host socket's receive buffer, so little fits while it does not
-    read."""
+    read. address "::1" makes it a host on the IPv6 loopback only."""
 
-    def __init__(self, receive_buffer=None):
-        self.listener = socket.socket()
+    def __init__(self, receive_buffer=None, address="127.0.0.1"):
+        if ":" in address:
+            self.listener = socket.socket(socket.AF_INET6)
+            self.listener.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+        else:
+            self.listener = socket.socket()
         if receive_buffer:
             self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
-        self.listener.bind(("127.0.0.1", 0))
+        self.listener.bind((address, 0))
         self.listener.listen(1)
         self.port = self.listener.getsockname()[1]
         self.connection = None
@@ -554,17 +558,17 @@ class PaneTest(unittest.TestCase):
         if self.host:
             self.host.shut()
 
-    def start(self, argv=None, receive_buffer=None):
-        """A new host, and a new pane running argv(port) (by default vorlix
-        connecting to the host's port); returns once the program has
-        connected and says so."""
+    def start(self, argv=None, receive_buffer=None, address="127.0.0.1", shown_host="127.0.0.1"):
+        """A new host on address, and a new pane running argv(port) (by
+        default vorlix connecting to the host's port); returns once the
+        program has connected and says so, naming shown_host."""
         self.end_pair()
-        self.host = LoopbackHost(receive_buffer)
+        self.host = LoopbackHost(receive_buffer, address)
         self.pane = Pane(self.workdir, self.tag)
         port = self.host.port
-        self.pane.start(argv(port) if argv else [VORLIX, "127.0.0.1", str(port)])
+        self.pane.start(argv(port) if argv else [VORLIX, address, str(port)])
         wait_until(self.host.connected, "the connection", describe=self.pane.dump)
-        self.pane.wait_text("Connecting to 127.0.0.1:%d...OK" % port)
+        self.pane.wait_text("Connecting to %s:%d...OK" % (shown_host, port))
 
     def show(self, data, text):
         """The host sends data; waits until text is on the screen."""

@@ -302,4 +302,29 @@ TEST_F(Resolver, FailureLeavesTheDestinationAndSetsTheLastError)
         EXPECT_EQ(byte, 0xAB);
 }
 
+// The addresses tried after the first: both families, through the same
+// resolver calls.
+TEST_F(Resolver, ResolvesAddressesOfBothFamilies)
+{
+    std::vector<platform::t_ip_address> addresses;
+    ASSERT_EQ(platform::resolve_addresses("127.0.0.1", "23", addresses), 0);
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_FALSE(addresses[0].ipv6);
+    EXPECT_EQ(addresses[0].port, 23);
+    const uint8_t loopback_ipv4[4] = {127, 0, 0, 1};
+    EXPECT_EQ(std::memcmp(addresses[0].address, loopback_ipv4, 4), 0);
+
+    addresses.clear();
+    ASSERT_EQ(platform::resolve_addresses("::1", "8023", addresses), 0);
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_TRUE(addresses[0].ipv6);
+    EXPECT_EQ(addresses[0].port, 8023);
+    const uint8_t loopback_ipv6[16] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+    EXPECT_EQ(std::memcmp(addresses[0].address, loopback_ipv6, 16), 0);
+
+    addresses.clear();
+    EXPECT_NE(platform::resolve_addresses("127.0.0.1", "no-such-service-here", addresses), 0);
+    EXPECT_TRUE(addresses.empty());
+}
+
 } // namespace

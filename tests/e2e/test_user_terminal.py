@@ -119,6 +119,19 @@ class UserTerminal(harness.PaneTest):
         self.assertEqual(got, b"\x03")
         self.end_and_check_restored()
 
+    def test_unfinished_key_stands_as_typed_when_its_time_is_up(self):
+        # The start of a key whose rest never comes, and no key after it:
+        # the loop's wait itself must wake to hand it on (Alt is dropped).
+        self.start()
+        self.show(b"ready\r\n", "ready")
+        before = len(self.host.received())
+        self.pane.tmux("send-keys", "-t", "e2e", "-H", "1b", "5b", "31", "3b")
+        got = wait_until(lambda: self.host.received_at_least(3, since=before),
+                         "the unfinished key's bytes", describe=self.pane.dump)
+        self.assertEqual(got, b"[1;")
+        self.press(["Up"], b"\x1b[A")
+        self.end_and_check_restored()
+
     def test_screen_shows_what_the_host_sent(self):
         self.start()
         # Line drawing, then colours.

@@ -1,6 +1,7 @@
 // Console input on POSIX: key and paste records decoded from what the user's
 // terminal sent, read without blocking; the window size followed.
 #include <poll.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,9 +30,15 @@ std::once_flag wake_created;
 std::atomic<int> wake_event{-1};
 std::atomic<bool> resize_pending{false};
 
-// How long the rest of an incomplete key may take to arrive (a terminal
-// writes a key's sequence at once; this only covers a split write).
-constexpr int partial_wait_ms = 50;
+// The wait for the rest of an unfinished key: a timer the console input
+// handle covers, so that the loop's wait returns when it runs out and
+// nothing sleeps meanwhile. Main thread only.
+int partial_timer = -1;
+bool partial_timer_armed = false;
+
+// How long the rest of an unfinished key may take after its last byte (a
+// tty writes a key's sequence at once; this only covers a split write).
+constexpr long partial_wait_ns = 50'000'000;
 // How long the terminal may take to report its cursor at start-up.
 constexpr auto cursor_report_wait = std::chrono::milliseconds(500);
 // Reads per poll, so that a terminal pouring bytes cannot hold the loop.
@@ -41,6 +48,45 @@ int wake_descriptor()
 {
     std::call_once(wake_created, [] { wake_event = static_cast<int>(create_event(false, false)); });
     return wake_event;
+}
+
+void set_partial_timer(long nanoseconds)
+{
+    if (partial_timer < 0)
+        return;
+    itimerspec setting{};
+    setting.it_value.tv_nsec = nanoseconds;
+    ::timerfd_settime(partial_timer, 0, &setting, nullptr);
+    partial_timer_armed = nanoseconds != 0;
+}
+
+// True once the timer has run out since it was last set.
+bool partial_timer_ran_out()
+{
+    uint64_t expirations = 0;
+    return partial_timer >= 0 && ::read(partial_timer, &expirations, sizeof expirations) > 0 &&
+           expirations > 0;
+}
+
+// A lone ESC is the Escape key at once. Any other unfinished key waits for
+// the rest of its bytes on the timer, which every read that brings more
+// starts again; when it runs out, or the tty has ended, the key stands as
+// typed. What an open paste holds so far is handed on meanwhile.
+void settle_unfinished_key(bool bytes_came)
+{
+    bool may_wait = partial_timer >= 0 && decoder.holds_partial() && !decoder.holds_lone_escape() &&
+                    !is_ended(STDIN_FILENO);
+    if (may_wait) {
+        if (bytes_came || !partial_timer_armed) {
+            set_partial_timer(partial_wait_ns);
+            return;
+        }
+        if (!partial_timer_ran_out())
+            return;
+    }
+    if (partial_timer_armed)
+        set_partial_timer(0);
+    decoder.finish();
 }
 
 bool keyboard()
@@ -72,25 +118,24 @@ bool read_once()
 
 void read_keyboard()
 {
-    if (!keyboard())
+    if (!keyboard() && !decoder.holds_partial())
         return;
-    for (int k = 0; k < reads_per_poll && keyboard_readable(0); ++k)
+    bool bytes_came = false;
+    for (int k = 0; k < reads_per_poll && keyboard() && keyboard_readable(0); ++k) {
         if (!read_once())
             break;
-    // A lone ESC is the Escape key at once; any other unfinished key gets
-    // a moment for the rest of its bytes.
-    for (int k = 0; k < 4 && decoder.holds_partial() && !decoder.holds_lone_escape(); ++k)
-        if (!keyboard_readable(partial_wait_ms) || !read_once())
-            break;
-    decoder.finish();
+        bytes_came = true;
+    }
+    settle_unfinished_key(bytes_came);
 }
 
-// Input taken off standard input but not yet handed out leaves nothing for
-// the wait to see there: the wake-up stands in for it, so the next wait
-// returns at once and the loop polls again.
+// Records taken off standard input but not yet handed out leave nothing for
+// the wait to see there: the wake-up stands in for them, so the next wait
+// returns at once and the loop polls again. (An unfinished key has its
+// timer for that.)
 void wake_for_held_input()
 {
-    if (!decoder.records.empty() || decoder.holds_partial())
+    if (!decoder.records.empty())
         wake_console_input();
 }
 
@@ -113,7 +158,12 @@ void follow_resize()
 
 void start_console_input()
 {
-    set_handle_group(STDIN_FILENO, {STDIN_FILENO, wake_descriptor()});
+    if (partial_timer < 0) {
+        partial_timer = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+        if (partial_timer >= 0)
+            clear_ended(partial_timer);
+    }
+    set_handle_group(STDIN_FILENO, {STDIN_FILENO, wake_descriptor(), partial_timer});
 }
 
 void wake_console_input()
@@ -144,6 +194,7 @@ bool query_cursor_position(int& x, int& y)
             break;
     }
     // Keys typed meanwhile were read with the reply.
+    settle_unfinished_key(true);
     wake_for_held_input();
     if (!decoder.has_cursor_report || decoder.report_row < 1 || decoder.report_column < 1)
         return false;

@@ -1,5 +1,6 @@
 // The program entry: the command line, banner, the connection, the objects
-// of one session built and taken down in order, and the final key wait.
+// of one session built and taken down in order inside the session on the
+// user's terminal, and the final key wait.
 #include "app/entry.h"
 
 #include <cstdio>
@@ -98,7 +99,11 @@ int run_program(int argc, char** argv)
         // The console draws on the same output: everything before it goes first.
         std::fflush(stdout);
         broadcast_message("Connected to %s", "...");
+        // The console is shown on the user's terminal for as long as it
+        // lives, and its last screen stays there after the end.
+        platform::begin_tty_session();
         run_session(record, options);
+        platform::end_tty_session();
     }
 
     platform::socket_cleanup();

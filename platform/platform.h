@@ -201,6 +201,17 @@ bool read_clipboard_text(std::string& text);
 // when there is no keyboard to read.
 void wait_for_key();
 
+// ---- The session on the user's terminal ----------------------------------------
+
+// Around the console's life in the program. On POSIX the console is drawn on
+// the user's tty: begin puts the tty in raw mode, sizes the console to it and
+// places its cursor where the tty's is, and arranges for the tty to be
+// handed back on every way out; end hands it back with the last screen still
+// showing (callable more than once). The Windows console needs neither.
+// Tests and tools that only drive the console do not begin one.
+void begin_tty_session();
+void end_tty_session();
+
 // ---- Standard streams --------------------------------------------------------
 
 // Standard input and output carry bytes unchanged from here on (on Windows

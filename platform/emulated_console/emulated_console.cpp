@@ -9,7 +9,6 @@
 
 #include "platform/emulated_console/frame.h"
 #include "platform/platform.h"
-#include "platform/posix/tty/session.h"
 
 namespace platform::emulated {
 namespace {
@@ -165,9 +164,6 @@ void set_frame_sink(t_frame_sink sink)
 
 void reset(int columns, int rows)
 {
-    // A console of a size chosen by its user (a test, the replay tool) is
-    // not drawn on the terminal the process runs in.
-    posix::keep_off_the_terminal();
     start(state(), columns, rows);
 }
 
@@ -281,9 +277,6 @@ bool set_console_mode(t_handle handle, uint32_t mode)
     }
     if (handle == std_input_handle()) {
         emulated::state().input_mode = mode;
-        // The console takes its keyboard: the session on the user's
-        // terminal begins (raw mode, drawing).
-        posix::begin_terminal_session();
         return true;
     }
     return false;

@@ -2,7 +2,7 @@
 // stand for them and runs the registered handlers, newest first, as the
 // console would. SIGINT is the Ctrl+C event; SIGQUIT, SIGHUP and SIGTERM are
 // the break, close and shutdown events, which, unhandled, end the process
-// after the terminal is handed back. SIGWINCH is the window size.
+// after the tty is handed back. SIGWINCH is the window size.
 #include <pthread.h>
 #include <signal.h>
 
@@ -13,7 +13,7 @@
 
 #include "platform/platform.h"
 #include "platform/posix/tty/keyboard.h"
-#include "platform/posix/tty/session.h"
+#include "platform/posix/tty/mode.h"
 
 namespace platform {
 namespace {
@@ -37,17 +37,13 @@ bool run_handlers(uint32_t control_type)
     return false;
 }
 
-// The default action of the signal, after the terminal is handed back.
+// The default action of the signal, after the tty is handed back. The
+// session's end waits for a frame being drawn, so its closing bytes never
+// land inside one.
 [[noreturn]] void end_by(int signal_number)
 {
-    posix::end_terminal_session();
-    ::signal(signal_number, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal_number);
-    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
-    ::raise(signal_number);
-    ::_exit(128 + signal_number); // not reached: each of these ends the process
+    end_tty_session();
+    posix::end_by_signal(signal_number);
 }
 
 void watch_signals()
@@ -57,7 +53,7 @@ void watch_signals()
         if (::sigwait(&watched, &signal_number) != 0)
             continue;
         switch (signal_number) {
-        case SIGWINCH: posix::note_terminal_resized(); break;
+        case SIGWINCH: posix::note_tty_resized(); break;
         case SIGINT:
             if (!run_handlers(ctrl_c_event))
                 end_by(signal_number);

@@ -1,5 +1,5 @@
 // Console input on POSIX: key and paste records decoded from what the user's
-// terminal sent, read without blocking; the window size followed.
+// tty sent, read without blocking; the window size followed.
 #include <poll.h>
 #include <sys/timerfd.h>
 #include <unistd.h>
@@ -39,9 +39,9 @@ bool partial_timer_armed = false;
 // How long the rest of an unfinished key may take after its last byte (a
 // tty writes a key's sequence at once; this only covers a split write).
 constexpr long partial_wait_ns = 50'000'000;
-// How long the terminal may take to report its cursor at start-up.
+// How long the tty may take to report its cursor at start-up.
 constexpr auto cursor_report_wait = std::chrono::milliseconds(500);
-// Reads per poll, so that a terminal pouring bytes cannot hold the loop.
+// Reads per poll, so that a tty pouring bytes cannot hold the loop.
 constexpr int reads_per_poll = 16;
 
 int wake_descriptor()
@@ -91,8 +91,8 @@ void settle_unfinished_key(bool bytes_came)
 
 bool keyboard()
 {
-    static const bool is_terminal = ::isatty(STDIN_FILENO);
-    return is_terminal && !is_ended(STDIN_FILENO);
+    static const bool is_tty = ::isatty(STDIN_FILENO);
+    return is_tty && !is_ended(STDIN_FILENO);
 }
 
 bool keyboard_readable(int timeout_ms)
@@ -102,7 +102,7 @@ bool keyboard_readable(int timeout_ms)
 }
 
 // One read of what is there; false when nothing came. At its end the
-// terminal is gone for good and never reported again.
+// tty is gone for good and never reported again.
 bool read_once()
 {
     uint8_t bytes[4096];
@@ -145,7 +145,7 @@ void follow_resize()
         return;
     int columns = 0;
     int rows = 0;
-    if (!terminal_size(columns, rows))
+    if (!tty_size(columns, rows))
         return;
     const emulated::t_screen_buffer& shown = emulated::shown_buffer();
     if (columns == shown.columns() && rows == shown.rows())
@@ -173,7 +173,7 @@ void wake_console_input()
         set_event(event);
 }
 
-void note_terminal_resized()
+void note_tty_resized()
 {
     resize_pending = true;
     wake_console_input();
@@ -184,7 +184,7 @@ bool query_cursor_position(int& x, int& y)
     if (!keyboard())
         return false;
     decoder.has_cursor_report = false;
-    write_to_terminal("\x1b[6n", 4);
+    write_to_tty("\x1b[6n", 4);
     auto deadline = std::chrono::steady_clock::now() + cursor_report_wait;
     while (!decoder.has_cursor_report) {
         auto left =

@@ -1,5 +1,5 @@
-// The keyboard side of the user's terminal, shared by the POSIX files that
-// read it (input.cpp), start it (tty.cpp) and signal it (control.cpp).
+// The keyboard side of the user's tty, shared by the POSIX files that read
+// it (console_input.cpp), start it (session.cpp) and signal it (control.cpp).
 #pragma once
 
 namespace platform::posix {
@@ -10,10 +10,10 @@ namespace platform::posix {
 void start_console_input();
 // Wakes the wait on the console input handle. Any thread.
 void wake_console_input();
-// The terminal's size changed: the console follows it at the next poll,
-// on the main thread. Any thread.
-void note_terminal_resized();
-// Asks the terminal where its cursor is (0-based cell); false when it does
+// The tty's size changed: the console follows it at the next poll, on the
+// main thread. Any thread.
+void note_tty_resized();
+// Asks the tty where its cursor is (0-based cell); false when it does
 // not answer in time. Keys typed meanwhile are kept.
 bool query_cursor_position(int& x, int& y);
 

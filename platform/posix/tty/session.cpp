@@ -1,5 +1,6 @@
-// The user's terminal: raw mode, bracketed paste, the frame sink, and the
-// restoration on every way out (normal end, fatal signals, std::terminate).
+// The session on the user's tty: raw mode, bracketed paste, the frame sink,
+// and the tty handed back on every way out (normal end, fatal signals,
+// std::terminate).
 #include "platform/posix/tty/session.h"
 
 #include <poll.h>
@@ -22,28 +23,20 @@
 #include "platform/platform.h"
 #include "platform/posix/tty/frame_writer.h"
 #include "platform/posix/tty/keyboard.h"
+#include "platform/posix/tty/mode.h"
 
 namespace platform::posix {
 namespace {
 
-// Guards the writer and the terminal's state: frames are drawn on the main
-// thread, the end can come from the control thread.
-std::timed_mutex terminal_mutex;
+// Guards the writer and the tty's state: frames are drawn on the main
+// thread, the end can come from the signal thread.
+std::timed_mutex tty_mutex;
 t_frame_writer writer;
 std::string frame_bytes;
 std::atomic<bool> begun{false};
-bool kept_off = false; // main thread only
-bool drawing = false;  // frames go to standard output
+bool drawing = false; // frames go to standard output
 std::atomic<bool> ended{false};
-bool raw_mode = false;   // saved_mode must be put back
 bool paste_mode = false; // bracketed paste was switched on
-termios saved_mode{};
-
-// What the end would send, kept ready for a fatal signal's handler, which
-// may only write and set the mode.
-char emergency_bytes[256];
-volatile sig_atomic_t emergency_length = 0;
-volatile sig_atomic_t emergency_armed = 0;
 
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -57,64 +50,33 @@ std::string leaving_bytes()
     return out;
 }
 
-void prepare_emergency()
+// What the end would send, kept ready for a fatal signal's handler.
+void arm_leaving()
 {
     std::string out = leaving_bytes();
-    std::size_t length = std::min(out.size(), sizeof emergency_bytes);
-    emergency_armed = 0;
-    std::memcpy(emergency_bytes, out.data(), length);
-    emergency_length = static_cast<sig_atomic_t>(length);
-    emergency_armed = 1;
-}
-
-void on_fatal_signal(int signal_number)
-{
-    if (emergency_armed) {
-        emergency_armed = 0;
-        ssize_t written = ::write(STDOUT_FILENO, emergency_bytes, static_cast<std::size_t>(emergency_length));
-        (void)written;
-        if (raw_mode)
-            ::tcsetattr(STDIN_FILENO, TCSANOW, &saved_mode);
-    }
-    ::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
+    arm_leaving_bytes(out.data(), out.size());
 }
 
 void on_terminate()
 {
-    end_terminal_session();
+    end_tty_session();
     std::abort();
 }
 
 void draw_frame(const emulated::t_frame& frame)
 {
-    std::lock_guard lock(terminal_mutex);
+    std::lock_guard lock(tty_mutex);
     if (ended)
         return;
     frame_bytes.clear();
     writer.draw(frame, frame_bytes);
-    write_to_terminal(frame_bytes.data(), frame_bytes.size());
-    prepare_emergency();
-}
-
-void enter_raw_mode()
-{
-    if (::tcgetattr(STDIN_FILENO, &saved_mode) != 0)
-        return;
-    termios raw = saved_mode;
-    // Every key as it is pressed: no line editing, no echo, no signal keys
-    // (Ctrl+C is a key for the host), no flow control, CR stays CR.
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ECHONL | ISIG | IEXTEN);
-    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | BRKINT | ISTRIP | PARMRK);
-    raw.c_cc[VMIN] = 1;
-    raw.c_cc[VTIME] = 0;
-    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0)
-        raw_mode = true;
+    write_to_tty(frame_bytes.data(), frame_bytes.size());
+    arm_leaving();
 }
 
 } // namespace
 
-void write_to_terminal(const char* bytes, unsigned long count)
+void write_to_tty(const char* bytes, unsigned long count)
 {
     while (count > 0) {
         ssize_t written = ::write(STDOUT_FILENO, bytes, count);
@@ -127,12 +89,12 @@ void write_to_terminal(const char* bytes, unsigned long count)
             pollfd out{STDOUT_FILENO, POLLOUT, 0};
             ::poll(&out, 1, 1000);
         } else {
-            return; // the terminal is gone: nothing to draw on
+            return; // the tty is gone: nothing to draw on
         }
     }
 }
 
-bool terminal_size(int& columns, int& rows)
+bool tty_size(int& columns, int& rows)
 {
     winsize size{};
     for (int fd : {STDOUT_FILENO, STDIN_FILENO}) {
@@ -145,28 +107,34 @@ bool terminal_size(int& columns, int& rows)
     return false;
 }
 
-void begin_terminal_session()
+} // namespace platform::posix
+
+namespace platform {
+
+using namespace posix;
+
+void begin_tty_session()
 {
-    if (begun || kept_off)
+    if (begun.exchange(true))
         return;
-    begun = true;
     start_console_input();
     bool keyboard = ::isatty(STDIN_FILENO);
     bool screen = ::isatty(STDOUT_FILENO);
     if (!keyboard && !screen)
         return;
 
+    bool raw = false;
     {
-        std::lock_guard lock(terminal_mutex);
+        std::lock_guard lock(tty_mutex);
         if (keyboard)
-            enter_raw_mode();
+            raw = enter_raw_mode();
     }
-    // Whatever ends the process from here on hands the terminal back first.
-    std::atexit(end_terminal_session);
+    // Whatever ends the process from here on hands the tty back first.
+    std::atexit(end_tty_session);
     std::set_terminate(on_terminate);
     struct sigaction fatal
     {};
-    fatal.sa_handler = on_fatal_signal;
+    fatal.sa_handler = end_by_signal;
     sigemptyset(&fatal.sa_mask);
     fatal.sa_flags = SA_RESETHAND;
     for (int signal_number : fatal_signals)
@@ -175,49 +143,40 @@ void begin_terminal_session()
     if (screen) {
         int columns = 0;
         int rows = 0;
-        if (terminal_size(columns, rows))
+        if (tty_size(columns, rows))
             emulated::resize(columns, rows);
-        // The console's own screen goes on where the terminal's cursor is,
+        // The console's own screen goes on where the tty's cursor is,
         // below the banner, as the console it stands for would.
         int x = 0;
         int y = 0;
-        if (raw_mode && query_cursor_position(x, y))
+        if (raw && query_cursor_position(x, y))
             set_cursor_position(std_output_handle(), {static_cast<int16_t>(x), static_cast<int16_t>(y)});
-        std::lock_guard lock(terminal_mutex);
-        if (raw_mode) {
-            write_to_terminal("\x1b[?2004h", 8);
+        std::lock_guard lock(tty_mutex);
+        if (raw) {
+            write_to_tty("\x1b[?2004h", 8);
             paste_mode = true;
         }
         // The Linux console has no alternate screen.
         const char* type = std::getenv("TERM");
         writer.use_alternate_screen(!(type && std::strcmp(type, "linux") == 0));
         drawing = true;
-        prepare_emergency();
+        arm_leaving();
         emulated::set_frame_sink(draw_frame);
     }
 }
 
-void keep_off_the_terminal()
+void end_tty_session()
 {
-    kept_off = true;
-}
-
-void end_terminal_session()
-{
-    std::unique_lock lock(terminal_mutex, std::defer_lock);
+    std::unique_lock lock(tty_mutex, std::defer_lock);
     // Never wait for ever: the end may come while this thread holds the lock.
     bool locked = lock.try_lock_for(std::chrono::seconds(1));
     (void)locked;
-    if (!begun)
-        return;
-    if (!ended.exchange(true)) {
-        emergency_armed = 0;
+    if (begun && !ended.exchange(true)) {
+        disarm_leaving_bytes();
         std::string out = leaving_bytes();
-        write_to_terminal(out.data(), out.size());
+        write_to_tty(out.data(), out.size());
     }
-    // Every time: a later one-key read may have changed the mode again.
-    if (raw_mode)
-        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &saved_mode);
+    leave_raw_mode();
 }
 
-} // namespace platform::posix
+} // namespace platform

@@ -9,7 +9,7 @@ namespace platform {
 
 t_handle std_input_handle()
 {
-    // Keys come only from a terminal. Anything else on standard input (a
+    // Keys come only from a tty. Anything else on standard input (a
     // file, a pipe, /dev/null) would be "readable" for ever and wake every
     // wait on it, so it is left out of the waits from the start.
     if (!::isatty(STDIN_FILENO))

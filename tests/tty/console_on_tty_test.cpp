@@ -108,7 +108,7 @@ protected:
             for (int x = 0; x < columns; ++x) {
                 if (shown.is_written(x, y)) {
                     const emulated::t_cell& cell = shown.cell(x, y);
-                    ASSERT_EQ(screen.lines[y][x], platform::posix::terminal_character(cell.unit))
+                    ASSERT_EQ(screen.lines[y][x], platform::posix::tty_character(cell.unit))
                         << "cell " << x << ", " << y;
                     ASSERT_EQ(screen.sgr[y][x], sgr_of(cell.attribute)) << "cell " << x << ", " << y;
                 } else {

@@ -28,7 +28,7 @@ void append_number(std::string& out, int value)
         out += digits[--count];
 }
 
-// Code points a terminal draws two cells wide or none at all; any of them
+// Code points a tty draws two cells wide or none at all; any of them
 // would shift the rest of the row.
 bool fits_one_cell(char32_t c)
 {
@@ -83,15 +83,15 @@ char32_t next_code_point(const std::string& text, std::size_t& at)
 
 } // namespace
 
-char32_t terminal_character(char16_t unit)
+char32_t tty_character(char16_t unit)
 {
     char32_t c = shown_character(unit);
     return fits_one_cell(c) ? c : 0xFFFD;
 }
 
 // Always from a reset, so nothing of an earlier attribute lingers. The
-// console's grey on black is the terminal's own default colours, so a light
-// terminal stays light.
+// console's grey on black is the tty's own default colours, so a light
+// tty stays light.
 void append_sgr(std::string& out, uint16_t attribute)
 {
     out += "\x1b[0";
@@ -164,11 +164,11 @@ void t_frame_writer::put_cell(int x, int y, const t_cell& cell, std::string& out
 {
     move_to(x, y, out);
     set_attribute(cell.attribute, out);
-    append_utf8(out, terminal_character(cell.unit));
+    append_utf8(out, tty_character(cell.unit));
     std::size_t i = shown_index(x, y);
     shown_[i] = cell;
     known_[i] = 1;
-    // After the last column terminals differ (pending wrap): place it anew.
+    // After the last column ttys differ (pending wrap): place it anew.
     cursor_x_ = x + 1 < columns_ ? x + 1 : -1;
 }
 
@@ -182,7 +182,7 @@ void t_frame_writer::forget_top_rows(int lines)
     }
 }
 
-// Line feeds on the bottom row: the terminal's top lines go into its
+// Line feeds on the bottom row: the tty's top lines go into its
 // scrollback.
 void t_frame_writer::feed_lines(int lines, std::string& out)
 {
@@ -218,9 +218,9 @@ void t_frame_writer::delete_top_lines(int lines, std::string& out)
     forget_top_rows(n);
 }
 
-// The whole screen moved up: the terminal scrolls as many lines, so that the
+// The whole screen moved up: the tty scrolls as many lines, so that the
 // lines that left the top reach its scrollback, each as it was when it left.
-// A line is drawn on the terminal before the line feed that takes it off
+// A line is drawn on the tty before the line feed that takes it off
 // the top: those on the screen now where they are, the later ones on the
 // bottom row as the feeds bring it in.
 void t_frame_writer::push_scrolled_off(const t_frame& frame, std::string& out)
@@ -229,7 +229,7 @@ void t_frame_writer::push_scrolled_off(const t_frame& frame, std::string& out)
     auto width = static_cast<std::size_t>(columns_);
     auto cells_of = [&](int k) { return lines.cells + static_cast<std::size_t>(k) * width; };
     auto written_of = [&](int k) { return lines.written + static_cast<std::size_t>(k) * width; };
-    // The oldest lines the console let go of: the terminal's top lines go as
+    // The oldest lines the console let go of: the tty's top lines go as
     // it shows them.
     feed_lines(std::min(std::max(frame.scrolled_lines - lines.count, 0), rows_), out);
     for (int k = 0; k < std::min(lines.count, rows_); ++k)
@@ -291,7 +291,7 @@ void t_frame_writer::draw(const t_frame& frame, std::string& out)
     if (frame.columns <= 0 || frame.rows <= 0 || frame.cells == nullptr)
         return;
     // Every cell is drawn (not only those written since start-up) once the
-    // terminal no longer shows what it showed before us: after a resize.
+    // tty no longer shows what it showed before us: after a resize.
     bool resized = started_ && (frame.columns != columns_ || frame.rows != rows_ || frame.resized);
     bool every_cell = resized;
     if (!started_ || resized) {
@@ -305,7 +305,7 @@ void t_frame_writer::draw(const t_frame& frame, std::string& out)
         saved_valid_ = false;
         cursor_x_ = cursor_y_ = -1;
     }
-    // The first frame scrolls as any other: the terminal's rows are those
+    // The first frame scrolls as any other: the tty's rows are those
     // the console started on.
     bool scrolled = !resized && !frame.buffer_switched && frame.scrolled_lines > 0;
     bool alternate = frame.buffer != 0;

@@ -1,6 +1,6 @@
 // Turns successive frames of the shown screen buffer into the bytes that
-// bring the user's terminal from what it shows to what the frame holds. Pure:
-// it only appends to a string; the terminal sink writes it.
+// bring the user's tty from what it shows to what the frame holds. Pure:
+// it only appends to a string; the session's frame sink writes it.
 #pragma once
 
 #include <cstdint>
@@ -18,16 +18,16 @@ using emulated::t_frame;
 class t_frame_writer
 {
 public:
-    // Appends what draws frame over what the terminal shows now.
+    // Appends what draws frame over what the tty shows now.
     void draw(const t_frame& frame, std::string& out);
-    // Appends what hands the terminal back with the last frame still on it:
+    // Appends what hands the tty back with the last frame still on it:
     // default attributes, the cursor shown, on a fresh line below its row.
     void leave(std::string& out) const;
 
-    // The attribute the terminal's default colours stand for.
+    // The attribute the tty's default colours stand for.
     static constexpr uint16_t default_attribute = 0x07;
 
-    // With the terminal's own alternate screen (on unless the terminal has
+    // With the tty's own alternate screen (on unless the tty has
     // none), the host's alternate buffer is drawn there, and coming back
     // finds the normal screen as it was, banner and scrollback included.
     // Without it every switch redraws every cell.
@@ -37,14 +37,14 @@ private:
     int columns_ = 0;
     int rows_ = 0;
     bool started_ = false;
-    // What the terminal shows, as far as we drew it; known_ is 0 for cells we
+    // What the tty shows, as far as we drew it; known_ is 0 for cells we
     // never drew (they show whatever was there before us). Row y of the
-    // terminal is row (top_ + y) % rows_ here, so that a scroll moves top_
+    // tty is row (top_ + y) % rows_ here, so that a scroll moves top_
     // rather than every cell.
     std::vector<t_cell> shown_;
     std::vector<uint8_t> known_;
     int top_ = 0;
-    // The terminal's cursor (-1: unknown, as after writing the last column),
+    // The tty's cursor (-1: unknown, as after writing the last column),
     // the attribute in force (-1: unknown) and the cursor's visibility.
     int cursor_x_ = -1;
     int cursor_y_ = -1;
@@ -54,7 +54,7 @@ private:
     bool use_alternate_screen_ = true;
     bool alternate_shown_ = false;
     // The normal screen's state while the alternate one is shown; not valid
-    // after a resize, when the terminal may have reflowed it.
+    // after a resize, when the tty may have reflowed it.
     std::vector<t_cell> saved_shown_;
     std::vector<uint8_t> saved_known_;
     int saved_top_ = 0;
@@ -68,23 +68,23 @@ private:
         return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns_) +
                static_cast<std::size_t>(x);
     }
-    // The terminal's rows move up: what leaves its top goes to its scrollback
+    // The tty's rows move up: what leaves its top goes to its scrollback
     // (feed_lines) or nowhere (delete_top_lines, for the alternate buffer).
     void feed_lines(int lines, std::string& out);
     void delete_top_lines(int lines, std::string& out);
     void forget_top_rows(int lines);
     void push_scrolled_off(const t_frame& frame, std::string& out);
     // Draws the cells of a row of cells (with written flags) on row y that
-    // differ from what the terminal shows there; never-written cells stay.
+    // differ from what the tty shows there; never-written cells stay.
     void draw_row(int y, const t_cell* cells, const uint8_t* written, bool every_cell, std::string& out);
     void move_to(int x, int y, std::string& out);
     void set_attribute(uint16_t attribute, std::string& out);
     void put_cell(int x, int y, const t_cell& cell, std::string& out);
 };
 
-// The character a cell's code unit is drawn as on the terminal: as the
+// The character a cell's code unit is drawn as on the tty: as the
 // replay tool shows it, and U+FFFD for what no single cell can show.
-char32_t terminal_character(char16_t unit);
+char32_t tty_character(char16_t unit);
 // The SGR sequence that selects a console attribute.
 void append_sgr(std::string& out, uint16_t attribute);
 // The title (UTF-8) as an OSC 2, its control characters removed and any

@@ -74,7 +74,7 @@ uint64_t run_vorlix(const std::string& escaped, int columns, int rows, std::size
         }
         const auto& shown = platform::emulated::shown_buffer();
         for (int y = 0; y < shown.rows(); ++y)
-            sum += shown.cell(0, y).unit;
+            sum += shown.cell(0, y).code_point;
     }
     return sum;
 }

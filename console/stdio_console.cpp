@@ -168,10 +168,7 @@ int t_stdio_console::put_char(uint8_t c)
 
 void t_stdio_console::put_code_point(char32_t code_point, int width)
 {
-    // One code unit per character for now: the cells hold one unit each.
-    (void)width;
-    platform::write_code_unit(console(),
-                              code_point <= 0xFFFF ? static_cast<char16_t>(code_point) : u'\uFFFD');
+    platform::write_character(console(), code_point, width);
 }
 
 void t_stdio_console::reset_attributes()

@@ -20,7 +20,10 @@ bool t_stdio_console::poll_input()
         return true;
     platform::t_input_record records[records_per_poll];
     uint32_t read = 0;
-    if (!platform::read_input_records(stdin_handle, records, records_per_poll, read))
+    // A host in another set than the console's code page gets the typed
+    // characters from their code points.
+    bool as_unicode = terminal && terminal->host_charset() != t_charset::latin1;
+    if (!platform::read_input_records(stdin_handle, records, records_per_poll, read, as_unicode))
         return true;
     if (read > records_per_poll)
         read = records_per_poll;
@@ -41,7 +44,11 @@ bool t_stdio_console::poll_input()
                 paste_clipboard();
             continue;
         }
-        if (terminal)
+        if (!terminal)
+            continue;
+        if (as_unicode && record.unicode != 0)
+            terminal->translate_character_key(record.virtual_key, record.unicode, record.repeat_count);
+        else
             terminal->translate_key(record.virtual_key, record.character, record.repeat_count);
     }
     return true;

@@ -2,12 +2,15 @@
 // state machine into the terminal on an emulated console, with the frame
 // writer drawing the screen after each arrival.
 //
-// Input: two bytes for the columns (1..300), one for the rows (1..100), one
-// that seeds how the rest is cut into arrivals; then the host's bytes. Now
+// Input: two bytes for the columns (1..300), one for the rows (1..100) and
+// the host's character set (below 100 Latin-1, below 200 UTF-8, else code
+// page 437), one that seeds how the rest is cut into arrivals; then the
+// host's bytes. Now
 // and then between arrivals the console takes a new size, as the user's
 // terminal would on a resize.
 //
-// Checked besides memory safety: the cursor stays on the screen, the
+// Checked besides memory safety: the cursor stays on the screen, no wide
+// character is left with one half, the
 // terminal's collected text, saved positions and the lines kept for the
 // scrollback stay within their bounds, and
 // what goes to the user's terminal is UTF-8 with no control byte of the
@@ -21,6 +24,7 @@
 #include "io/stream.h"
 #include "platform/emulated_console/emulated_console.h"
 #include "platform/emulated_console/frame.h"
+#include "platform/emulated_console/screen_buffer.h"
 #include "platform/posix/tty/frame_writer.h"
 #include "telnet/telnet.h"
 #include "terminal/terminal.h"
@@ -121,13 +125,33 @@ void draw_frame(const platform::emulated::t_frame& frame)
     check_terminal_bytes(drawn);
 }
 
+// Every left half of a wide character has its right half beside it, and
+// every right half its left one.
+void check_wide_characters_whole()
+{
+    const platform::emulated::t_screen_buffer& shown = platform::emulated::shown_buffer();
+    for (int y = 0; y < shown.rows(); ++y) {
+        for (int x = 0; x < shown.columns(); ++x) {
+            int width = shown.cell(x, y).width;
+            fuzz::check(width <= 2, "cell width past 2");
+            if (width == 2)
+                fuzz::check(x + 1 < shown.columns() && shown.cell(x + 1, y).width == 0, "wide character cut");
+            if (width == 0)
+                fuzz::check(x > 0 && shown.cell(x - 1, y).width == 2, "right half alone");
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
 {
     fuzz::t_input input(data, size);
     int columns = input.number(1, 300);
-    int rows = 1 + input.byte() % 100;
+    uint8_t rows_and_set = input.byte();
+    int rows = 1 + rows_and_set % 100;
+    const t_charset sets[] = {t_charset::latin1, t_charset::utf8, t_charset::cp437};
+    t_charset charset = sets[rows_and_set / 100];
     fuzz::t_chunker chunker(input.byte());
 
     platform::emulated::reset(columns, rows);
@@ -137,6 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
     {
         t_stdio_console console;
         t_terminal terminal(&console);
+        terminal.set_host_charset(charset);
         t_arrival_stream host;
         t_null_stream replies;
         t_telnet telnet(&host, &replies, &terminal);
@@ -159,6 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             fuzz::check(console.saved_cursors.size() <= t_console::max_saved_cursors,
                         "saved_cursors past its bound");
             fuzz::check(terminal.output_queue.empty(), "host bytes queued a reply for the host");
+            check_wide_characters_whole();
             if ((chunker.next() & 63) == 0)
                 platform::emulated::resize(1 + static_cast<int>(chunker.next() % 300),
                                            1 + static_cast<int>(chunker.next() % 100));

@@ -144,6 +144,11 @@ bool get_screen_buffer_info(t_handle buffer, t_screen_buffer_info& info);
 bool set_text_attribute(t_handle buffer, uint16_t attribute);
 // Writes one UTF-16 code unit at the cursor, processed output, wrap as set.
 bool write_code_unit(t_handle buffer, char16_t unit);
+// Writes one character at the cursor, processed output, wrap as set: width
+// is the cells it takes as the terminal counts them (0: it combines with the
+// character before). The Windows console writes the character's UTF-16
+// units and counts for itself; the emulated console keeps the width.
+bool write_character(t_handle buffer, char32_t code_point, int width);
 bool set_cursor_position(t_handle buffer, t_coord position);
 bool set_cursor_info(t_handle buffer, const t_cursor_info& info);
 // Fill a run of cells from start, row after row; return the cells written.
@@ -152,6 +157,7 @@ uint32_t fill_character(t_handle buffer, char character, uint32_t count, t_coord
 bool scroll_screen_buffer(t_handle buffer, const t_small_rect& scroll, const t_small_rect* clip,
                           t_coord destination, char fill_character, uint16_t fill_attribute);
 bool set_active_screen_buffer(t_handle buffer);
+// The title in UTF-8.
 bool set_console_title(const char* title);
 // Shows what the console holds to the user (POSIX: draws the frame of the
 // shown buffer on the user's terminal; Windows: nothing to do).
@@ -175,10 +181,16 @@ struct t_input_record
     uint16_t virtual_key = 0; // vk:: (virtual_keys.h)
     uint8_t character = 0;    // in the console's 8-bit input code page; 0 = none
     uint32_t control_state = 0;
+    // The same character as a Unicode code point, for hosts whose character
+    // set is not the console's code page; 0 = none (or not read as Unicode).
+    char32_t unicode = 0;
 };
 
 bool get_input_event_count(t_handle input, uint32_t& count);
-bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity, uint32_t& read);
+// as_unicode: fill each key record's unicode field, where the console reads
+// Unicode records only when asked (Windows: the 8-bit records otherwise).
+bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity, uint32_t& read,
+                        bool as_unicode = false);
 
 // Not a Windows event: text the user pasted into their terminal (a bracketed
 // paste). Its bytes are taken with take_pasted_text, one text per paste

@@ -1,13 +1,15 @@
 // vorlix-replay: feeds a byte stream to the terminal on an emulated console
 // and prints the screen it leaves.
 //
-//   vorlix-replay [--cols N] [--rows N] [--attrs] [--chunk K] [FILE]
+//   vorlix-replay [--cols N] [--rows N] [--attrs] [--chunk K] [--charset NAME] [FILE]
 //
 // FILE (standard input when missing or "-") is read 64 KiB at a time and
 // handed to the terminal in chunks of K bytes (default: each read as it
 // comes), with a flush after each chunk. Then the shown screen buffer is
 // printed: its rows, the cursor, its visibility, which buffer is shown and
 // the title, and with --attrs the low byte of every cell's attribute.
+// --charset names the host's character set (latin1, utf-8, cp437) as the
+// program's own option does.
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -20,11 +22,13 @@
 #include "platform/emulated_console/emulated_console.h"
 #include "platform/emulated_console/screen_text.h"
 #include "platform/platform.h"
+#include "terminal/charset.h"
 #include "terminal/terminal.h"
 
 namespace {
 
-constexpr const char* usage = "usage: vorlix-replay [--cols N] [--rows N] [--attrs] [--chunk K] [FILE]";
+constexpr const char* usage =
+    "usage: vorlix-replay [--cols N] [--rows N] [--attrs] [--chunk K] [--charset NAME] [FILE]";
 constexpr std::size_t read_size = 64 * 1024;
 
 struct t_options
@@ -32,7 +36,8 @@ struct t_options
     int columns = 80;
     int rows = 25;
     bool attributes = false;
-    long chunk = 0;   // 0: each read as it comes
+    long chunk = 0; // 0: each read as it comes
+    t_charset charset = t_charset::latin1;
     std::string file; // empty or "-": standard input
 };
 
@@ -76,6 +81,12 @@ std::string parse(int argc, char** argv, t_options& options)
                 return "--chunk needs a number from 1 to " + std::to_string(1L << 30) + " (" + usage + ")";
             options.chunk = n;
             ++i;
+        } else if (word == "--charset") {
+            if (!value)
+                return "--charset needs a name: latin1, utf-8 or cp437 (" + std::string(usage) + ")";
+            if (!charset_from_name(value, options.charset))
+                return "unknown character set " + std::string(value) + " (" + usage + ")";
+            ++i;
         } else if (word == "--attrs") {
             options.attributes = true;
         } else if (word.size() > 1 && word[0] == '-') {
@@ -111,6 +122,7 @@ int main(int argc, char** argv)
     {
         t_stdio_console console;
         t_terminal terminal(&console);
+        terminal.set_host_charset(options.charset);
         std::vector<uint8_t> buffer(read_size);
         long since_flush = 0; // bytes of the current chunk fed so far
         for (;;) {

@@ -29,8 +29,7 @@ struct t_console_state
     int rows = 25;
     std::vector<t_owned_buffer> buffers; // [0] is standard output
     t_screen_buffer* shown = nullptr;
-    std::string title;      // as given, in the console's code page
-    std::string title_utf8; // the same, converted once for the frames
+    std::string title; // as given, in UTF-8
     bool title_changed = false;
     bool buffer_switched = false;
     bool resized = false;
@@ -128,22 +127,6 @@ t_handle new_handle(t_screen_buffer* buffer)
 char16_t from_code_page(char character)
 {
     return static_cast<char16_t>(static_cast<unsigned char>(character));
-}
-
-std::string latin1_to_utf8(const std::string& text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (byte >> 6));
-            out += static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
-    return out;
 }
 
 // The console's own screen keeps the lines it scrolls off while something
@@ -314,6 +297,15 @@ bool write_code_unit(t_handle handle, char16_t unit)
     return true;
 }
 
+bool write_character(t_handle handle, char32_t code_point, int width)
+{
+    emulated::t_screen_buffer* buffer = buffer_for(handle);
+    if (!buffer)
+        return false;
+    buffer->write_character(code_point, width);
+    return true;
+}
+
 bool set_cursor_position(t_handle handle, t_coord position)
 {
     emulated::t_screen_buffer* buffer = buffer_for(handle);
@@ -370,7 +362,6 @@ bool set_console_title(const char* title)
 {
     emulated::t_console_state& console = emulated::state();
     console.title = title ? title : "";
-    console.title_utf8 = emulated::latin1_to_utf8(console.title);
     console.title_changed = true;
     return true;
 }
@@ -396,7 +387,7 @@ void present_console()
         frame.title_changed = console.title_changed;
         if (frame.buffer == 0 && frame.scrolled_lines > 0)
             frame.scrolled_off = console.scrolled_off.oldest_first();
-        frame.title = console.title_utf8;
+        frame.title = console.title;
         for (auto& owned : console.buffers)
             frame.bells += owned.buffer->bells;
         emulated::frame_sink(frame);

@@ -31,7 +31,7 @@ bool shown_is_standard_output();
 // The buffer a handle names; null for anything else.
 t_screen_buffer* buffer_for(t_handle handle);
 
-// The title as last set, in the bytes it was given.
+// The title as last set, in UTF-8 as it was given.
 const std::string& title();
 
 } // namespace platform::emulated

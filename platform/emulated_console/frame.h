@@ -9,17 +9,29 @@
 
 namespace platform::emulated {
 
+// Combining characters a cell keeps with its own; more are dropped.
+constexpr int max_marks = 2;
+
 // One cell of a screen buffer.
 struct t_cell
 {
-    // One UTF-16 code unit, stored as written: control units, C1 units and
-    // lone surrogates included (whoever shows a cell picks a picture for
-    // those; see shown_character).
-    char16_t unit = u' ';
+    // One character as a Unicode code point, stored as written: control
+    // characters, C1 controls and lone surrogates included (whoever shows a
+    // cell picks a picture for those; see shown_character). 0 in the right
+    // half of a wide character.
+    char32_t code_point = U' ';
     // A console attribute: bits 0-2 the foreground colour (blue 1, green 2,
     // red 4), 0x08 its intensity, bits 4-6 the background colour, 0x80 its
     // intensity, 0x4000 reverse video, 0x8000 underscore.
     uint16_t attribute = 0x07;
+    // Cells the character takes: 1; 2 for the left half of a wide character,
+    // whose right half, the next cell, holds 0. A wide character is never cut:
+    // whatever overwrites or erases one of its halves blanks the other.
+    uint8_t width = 1;
+    uint8_t unused = 0;
+    // Combining characters joined to this one, in the order written; 0 for
+    // none.
+    char32_t marks[max_marks] = {};
     friend bool operator==(const t_cell&, const t_cell&) = default;
 };
 
@@ -62,14 +74,14 @@ struct t_frame
     int buffer = 0;
     bool resized = false; // the size changed: redraw it all
     bool title_changed = false;
-    // The title as last set, in UTF-8 (converted from the console's code
-    // page, Latin-1), control characters kept: whoever draws it drops them.
+    // The title as last set, in UTF-8 as given (the console takes titles in
+    // UTF-8), control characters kept: whoever draws it drops them.
     std::string title;
     int bells = 0; // processed 0x07 written since the last present
 };
 
 // The lines scrolled off between two presents are held up to this many
-// cells (5 bytes each), and never fewer than a screen's rows: 3,276 lines at
+// cells (17 bytes each), and never fewer than a screen's rows: 3,276 lines at
 // 80 columns. Past it the oldest are dropped, so they miss the scrollback.
 constexpr int max_scrolled_off_cells = 256 * 1024;
 

@@ -44,11 +44,11 @@ void t_screen_buffer::copy_row_map(int top, int bottom)
         std::memcpy(map + first - rows, map + first, (end - first) * sizeof *map);
 }
 
-void t_screen_buffer::write_slowly(char16_t unit)
+void t_screen_buffer::write_slowly(char32_t character)
 {
     // The processed controls move the cursor and store nothing; each of
     // them drops a pending wrap.
-    switch (unit) {
+    switch (character) {
     case 0x07:
         ++bells;
         pending_wrap = false;
@@ -74,8 +74,14 @@ void t_screen_buffer::write_slowly(char16_t unit)
     default: break;
     }
 
+    take_pending_wrap();
+    store(character);
+}
+
+void t_screen_buffer::take_pending_wrap()
+{
     // The wrap left pending by the last column happens now, if wrap is on
-    // now; with wrap off the unit overwrites the last column instead.
+    // now; with wrap off the character overwrites the last column instead.
     if (pending_wrap) {
         pending_wrap = false;
         if (mode & mode_wrap_at_eol) {
@@ -83,7 +89,106 @@ void t_screen_buffer::write_slowly(char16_t unit)
             line_feed();
         }
     }
-    store(unit);
+}
+
+void t_screen_buffer::write_character(char32_t character, int width)
+{
+    if (width == 0)
+        join(character);
+    else if (width == 2)
+        store_wide(character);
+    else
+        write(character);
+}
+
+void t_screen_buffer::store_wide(char32_t character)
+{
+    take_pending_wrap();
+    // Nowhere to put both halves: the character cannot be shown.
+    if (column_count < 2) {
+        store(0xFFFD);
+        return;
+    }
+    if (cursor.x == column_count - 1) {
+        if (mode & mode_wrap_at_eol) {
+            // Only the last column left: it stays blank and the character
+            // starts the next row, as in xterm.
+            blank_other_half(cursor.x, cursor.y);
+            cells[index(cursor.x, cursor.y)] = {U' ', attribute};
+            written[index(cursor.x, cursor.y)] = 1;
+            cursor.x = 0;
+            line_feed();
+        } else {
+            // With wrap off xterm puts it in the last two columns.
+            cursor.x = column_count - 2;
+        }
+    }
+    for (int half = 0; half < 2; ++half) {
+        if (cells[index(cursor.x + half, cursor.y)].width != 1)
+            blank_other_half(cursor.x + half, cursor.y);
+    }
+    std::size_t at = index(cursor.x, cursor.y);
+    cells[at] = {character, attribute, 2};
+    cells[at + 1] = {0, attribute, 0};
+    written[at] = 1;
+    written[at + 1] = 1;
+    if (cursor.x + 2 < column_count) {
+        cursor.x += 2;
+    } else {
+        cursor.x = column_count - 1;
+        if (mode & mode_wrap_at_eol)
+            pending_wrap = true;
+    }
+}
+
+void t_screen_buffer::join(char32_t mark)
+{
+    // The character before the cursor: the one in the last column while a
+    // wrap is pending there, the left half of a wide one.
+    int x = pending_wrap ? cursor.x : cursor.x - 1;
+    if (x < 0)
+        return;
+    std::size_t at = index(x, cursor.y);
+    if (cells[at].width == 0 && x > 0)
+        --at;
+    for (char32_t& slot : cells[at].marks) {
+        if (slot == 0) {
+            slot = mark;
+            written[at] = 1;
+            return;
+        }
+    }
+}
+
+void t_screen_buffer::blank_cell(int x, int y)
+{
+    t_cell& cell = cells[index(x, y)];
+    cell = {U' ', cell.attribute};
+}
+
+void t_screen_buffer::blank_other_half(int x, int y)
+{
+    const t_cell& cell = cells[index(x, y)];
+    if (cell.width == 2 && x + 1 < column_count)
+        blank_cell(x + 1, y);
+    else if (cell.width == 0 && x > 0)
+        blank_cell(x - 1, y);
+}
+
+void t_screen_buffer::mend_pair(int x, int y)
+{
+    bool left_half = x > 0 && x <= column_count && cells[index(x - 1, y)].width == 2;
+    bool right_half = x >= 0 && x < column_count && cells[index(x, y)].width == 0;
+    if (left_half && !right_half)
+        blank_cell(x - 1, y);
+    else if (right_half && !left_half)
+        blank_cell(x, y);
+}
+
+void t_screen_buffer::mend_row(int y)
+{
+    for (int x = 0; x <= column_count; ++x)
+        mend_pair(x, y);
 }
 
 void t_screen_buffer::line_feed()
@@ -92,7 +197,7 @@ void t_screen_buffer::line_feed()
         ++cursor.y;
         return;
     }
-    scroll_screen_up({u' ', attribute});
+    scroll_screen_up({U' ', attribute});
     if (scrolled_lines >= 0)
         ++scrolled_lines;
 }
@@ -130,9 +235,18 @@ uint32_t t_screen_buffer::fill_attribute(uint16_t value, uint32_t count, int x, 
     return fill_run(count, x, y, [value](t_cell& cell) { cell.attribute = value; });
 }
 
-uint32_t t_screen_buffer::fill_character(char16_t unit, uint32_t count, int x, int y)
+uint32_t t_screen_buffer::fill_character(char32_t character, uint32_t count, int x, int y)
 {
-    return fill_run(count, x, y, [unit](t_cell& cell) { cell.unit = unit; });
+    uint32_t done = fill_run(count, x, y, [character](t_cell& cell) { cell = {character, cell.attribute}; });
+    if (done == 0)
+        return 0;
+    // Wide characters cut at either end of the run are blanked whole.
+    uint64_t end =
+        static_cast<uint64_t>(y) * static_cast<uint64_t>(column_count) + static_cast<uint64_t>(x) + done;
+    mend_pair(x, y);
+    mend_pair(static_cast<int>(((end - 1) % static_cast<uint64_t>(column_count)) + 1),
+              static_cast<int>((end - 1) / static_cast<uint64_t>(column_count)));
+    return done;
 }
 
 t_screen_buffer::t_box t_screen_buffer::cut(const t_small_rect& rect) const
@@ -193,15 +307,8 @@ bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect
 void t_screen_buffer::blank_row(int y, t_cell fill)
 {
     std::size_t start = index(0, y);
-    // A cell as one 32-bit pattern, so that the compiler fills many cells
-    // per store.
-    static_assert(sizeof(t_cell) == sizeof(uint32_t));
-    uint32_t pattern;
-    std::memcpy(&pattern, &fill, sizeof pattern);
-    std::size_t count = static_cast<std::size_t>(column_count);
-    auto* row = reinterpret_cast<unsigned char*>(cells.data() + start);
-    for (std::size_t x = 0; x < count; ++x)
-        std::memcpy(row + x * sizeof pattern, &pattern, sizeof pattern);
+    auto count = static_cast<std::size_t>(column_count);
+    std::fill_n(cells.data() + start, count, fill);
     std::memset(written.data() + start, 1, count);
 }
 
@@ -285,6 +392,11 @@ void t_screen_buffer::scroll_cells(const t_box& source, const t_box& clip, int d
             written[at] = scratch_written[from];
         }
     }
+    // A wide character cut by the source's or the clip's edges is blanked
+    // whole, as xterm does when an insert or delete splits one.
+    for (int y = std::max(std::min(source.top, top), clip.top);
+         y <= std::min(std::max(source.bottom, bottom), clip.bottom); ++y)
+        mend_row(y);
 }
 
 void t_screen_buffer::resize(int columns, int rows)
@@ -308,6 +420,9 @@ void t_screen_buffer::resize(int columns, int rows)
     column_count = columns;
     row_count = rows;
     reset_row_map();
+    // A wide character the new right edge cuts is blanked.
+    for (int y = 0; y < row_count; ++y)
+        mend_pair(column_count, y);
     cursor.x = std::min(cursor.x, columns - 1);
     cursor.y = std::min(cursor.y, rows - 1);
     pending_wrap = false;

@@ -45,23 +45,29 @@ public:
     // first; null when nobody keeps them.
     t_scrolled_off_lines* keep_scrolled_off = nullptr;
 
-    // Processed output of one code unit at the cursor. Text with no wrap
-    // pending, nearly every call, is stored here, inlined into the console
-    // call; controls and wraps are in write_slowly.
-    void write(char16_t unit)
+    // Processed output of one character of one cell at the cursor (a code
+    // unit written through write_code_unit). Text with no wrap pending,
+    // nearly every call, is stored here, inlined into the console call;
+    // controls and wraps are in write_slowly.
+    void write(char32_t character)
     {
-        if (unit < 0x20 || pending_wrap) {
-            write_slowly(unit);
+        if (character < 0x20 || pending_wrap) {
+            write_slowly(character);
             return;
         }
-        store(unit);
+        store(character);
     }
+    // A character with its width: 1 as write; 2 takes two cells, wrapping
+    // first when only the last column is left (which is blanked) or, with
+    // wrap off, ending on the last column; 0 joins the character before the
+    // cursor (the last one written), or nothing at column 0.
+    void write_character(char32_t character, int width);
     // Refuses (false, nothing changes) a position outside the buffer.
     bool set_cursor(int x, int y);
     // Runs of cells from (x, y), row after row, up to the buffer's end; the
     // number of cells written. The cursor and a pending wrap stay.
     uint32_t fill_attribute(uint16_t value, uint32_t count, int x, int y);
-    uint32_t fill_character(char16_t unit, uint32_t count, int x, int y);
+    uint32_t fill_character(char32_t character, uint32_t count, int x, int y);
     // Moves the cells of scroll (cut to the buffer) by the offset from its
     // top-left corner to destination; only cells inside clip (cut to the
     // buffer; the whole buffer when null) change; source cells nothing lands
@@ -89,20 +95,36 @@ private:
         return rect.left == 0 && rect.top == 0 && rect.right == column_count - 1 &&
                rect.bottom == row_count - 1;
     }
-    // write() for controls and for a unit that first wraps.
-    void write_slowly(char16_t unit);
-    // Stores a unit at the cursor and advances it, leaving a pending wrap at
-    // the last column when wrap is on.
-    void store(char16_t unit)
+    // write() for controls and for a character that first wraps.
+    void write_slowly(char32_t character);
+    // The wrap a pending wrap holds back, if wrap is on now.
+    void take_pending_wrap();
+    // Stores a character of one cell at the cursor and advances it, leaving a
+    // pending wrap at the last column when wrap is on.
+    void store(char32_t character)
     {
         std::size_t at = index(cursor.x, cursor.y);
-        cells[at] = {unit, attribute};
+        if (cells[at].width != 1)
+            blank_other_half(cursor.x, cursor.y);
+        cells[at] = {character, attribute};
         written[at] = 1;
         if (cursor.x < column_count - 1)
             ++cursor.x;
         else if (mode & mode_wrap_at_eol)
             pending_wrap = true;
     }
+    void store_wide(char32_t character);
+    void join(char32_t mark);
+    // The cell at (x, y), a half of a wide character, is about to be
+    // overwritten: the other half becomes a blank.
+    void blank_other_half(int x, int y);
+    // Keeps wide characters whole across the boundary between columns x - 1
+    // and x of row y, after cells on one side changed: a left half without
+    // its right one, or a right half without its left one, becomes a blank
+    // (its attribute kept).
+    void mend_pair(int x, int y);
+    void mend_row(int y);
+    void blank_cell(int x, int y);
     // Applies set to each cell of a run from (x, y), row after row, up to
     // the buffer's end; the number of cells it reached.
     template <typename t_set>

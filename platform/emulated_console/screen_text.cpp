@@ -5,15 +5,16 @@
 
 namespace platform::emulated {
 
-char32_t shown_character(char16_t unit)
+char32_t shown_character(char32_t character)
 {
-    if (unit < 0x20)
-        return 0x2400 + unit;
-    if (unit == 0x7F)
+    if (character < 0x20)
+        return 0x2400 + character;
+    if (character == 0x7F)
         return 0x2421;
-    if ((unit >= 0x80 && unit <= 0x9F) || (unit >= 0xD800 && unit <= 0xDFFF))
+    if ((character >= 0x80 && character <= 0x9F) || (character >= 0xD800 && character <= 0xDFFF) ||
+        character > 0x10FFFF)
         return 0xFFFD;
-    return unit;
+    return character;
 }
 
 void append_utf8(std::string& out, char32_t character)
@@ -35,25 +36,72 @@ void append_utf8(std::string& out, char32_t character)
     }
 }
 
+char32_t next_code_point(const std::string& text, std::size_t& at)
+{
+    auto byte = [&text](std::size_t i) { return static_cast<uint8_t>(text[i]); };
+    uint8_t lead = byte(at++);
+    if (lead < 0x80)
+        return lead;
+    int length = 0;
+    char32_t c = 0;
+    char32_t least = 0; // shorter forms are malformed
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 1, c = lead & 0x1F, least = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 2, c = lead & 0x0F, least = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 3, c = lead & 0x07, least = 0x10000;
+    } else {
+        return 0xFFFD;
+    }
+    std::size_t end = at + static_cast<std::size_t>(length);
+    for (std::size_t i = at; i < end; ++i) {
+        if (i >= text.size() || (byte(i) & 0xC0) != 0x80)
+            return 0xFFFD;
+        c = (c << 6) | (byte(i) & 0x3F);
+    }
+    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0xFFFD;
+    at = end;
+    return c;
+}
+
+std::string row_text(const t_screen_buffer& buffer, int y)
+{
+    int end = buffer.columns();
+    auto blank = [](const t_cell& cell) {
+        return cell.code_point == U' ' && cell.width == 1 && cell.marks[0] == 0;
+    };
+    while (end > 0 && blank(buffer.cell(end - 1, y)))
+        --end;
+    std::string out;
+    for (int x = 0; x < end; ++x) {
+        const t_cell& cell = buffer.cell(x, y);
+        // The right half of a wide character: shown with its left half.
+        if (cell.width == 0)
+            continue;
+        append_utf8(out, shown_character(cell.code_point));
+        for (char32_t mark : cell.marks) {
+            if (mark != 0)
+                append_utf8(out, shown_character(mark));
+        }
+    }
+    return out;
+}
+
 std::string screen_text(bool with_attributes)
 {
     const t_screen_buffer& shown = shown_buffer();
     std::string out;
-    for (int y = 0; y < shown.rows(); ++y) {
-        int end = shown.columns();
-        while (end > 0 && shown.cell(end - 1, y).unit == u' ')
-            --end;
-        for (int x = 0; x < end; ++x)
-            append_utf8(out, shown_character(shown.cell(x, y).unit));
-        out += '\n';
-    }
+    for (int y = 0; y < shown.rows(); ++y)
+        out += row_text(shown, y) + '\n';
     out += "cursor: " + std::to_string(shown.cursor_x()) + " " + std::to_string(shown.cursor_y()) + "\n";
     out += std::string("visible: ") + (shown.cursor_info.visible ? "1" : "0") + "\n";
     out += std::string("buffer: ") + (shown_is_standard_output() ? "0" : "1") + "\n";
-    // The title was given as bytes of the console's code page, Latin-1.
+    // The title is UTF-8; its controls are shown as pictures too.
     out += "title: ";
-    for (char c : title())
-        append_utf8(out, shown_character(static_cast<unsigned char>(c)));
+    for (std::size_t at = 0; at < title().size();)
+        append_utf8(out, shown_character(next_code_point(title(), at)));
     out += '\n';
     if (with_attributes) {
         static const char hex[] = "0123456789abcdef";

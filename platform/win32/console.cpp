@@ -3,6 +3,7 @@
 // input side is console_input.cpp: vorlix-replay takes this file's calls
 // from the emulated console instead and keeps that one.)
 #include <algorithm>
+#include <string>
 
 #include "platform/win32/win32_internal.h"
 
@@ -86,6 +87,24 @@ bool write_code_unit(t_handle buffer, char16_t unit)
     wchar_t text = static_cast<wchar_t>(unit);
     DWORD written = 0;
     return WriteConsoleW(as_handle(buffer), &text, 1, &written, nullptr) != 0;
+}
+
+bool write_character(t_handle buffer, char32_t code_point, int width)
+{
+    // The console counts the cells itself; characters beyond U+FFFF go as
+    // their surrogate pair, in one write.
+    (void)width;
+    wchar_t units[2];
+    DWORD count = 1;
+    if (code_point > 0xFFFF && code_point <= 0x10FFFF) {
+        units[0] = static_cast<wchar_t>(0xD800 + ((code_point - 0x10000) >> 10));
+        units[1] = static_cast<wchar_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+        count = 2;
+    } else {
+        units[0] = static_cast<wchar_t>(code_point <= 0xFFFF ? code_point : 0xFFFD);
+    }
+    DWORD written = 0;
+    return WriteConsoleW(as_handle(buffer), units, count, &written, nullptr) != 0;
 }
 
 bool set_cursor_position(t_handle buffer, t_coord position)
@@ -224,7 +243,13 @@ bool set_active_screen_buffer(t_handle buffer)
 
 bool set_console_title(const char* title)
 {
-    return SetConsoleTitleA(title) != 0;
+    // UTF-8, as the terminal collects it.
+    int units = MultiByteToWideChar(CP_UTF8, 0, title, -1, nullptr, 0);
+    if (units <= 0)
+        return false;
+    std::wstring wide(static_cast<std::size_t>(units), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, title, -1, wide.data(), units);
+    return SetConsoleTitleW(wide.c_str()) != 0;
 }
 
 void present_console()

@@ -51,7 +51,27 @@ static_assert(vk::oem_minus == VK_OEM_MINUS && vk::oem_period == VK_OEM_PERIOD &
 static_assert(vk::oem_3 == VK_OEM_3 && vk::oem_4 == VK_OEM_4 && vk::oem_5 == VK_OEM_5);
 static_assert(vk::oem_6 == VK_OEM_6 && vk::oem_7 == VK_OEM_7);
 
-void copy_record(const INPUT_RECORD& from, t_input_record& to)
+// The first half of a character typed beyond U+FFFF, which the console
+// reports as two key records; the main thread alone reads input.
+char16_t held_high_surrogate = 0;
+
+// The code point a Unicode key record completes: 0 for the first half of a
+// surrogate pair (held for the next record) and for a half without its
+// other.
+char32_t typed_code_point(char16_t unit)
+{
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+        held_high_surrogate = unit;
+        return 0;
+    }
+    char16_t high = held_high_surrogate;
+    held_high_surrogate = 0;
+    if (unit >= 0xDC00 && unit <= 0xDFFF)
+        return high != 0 ? 0x10000 + ((static_cast<char32_t>(high) - 0xD800) << 10) + (unit - 0xDC00) : 0;
+    return unit;
+}
+
+void copy_record(const INPUT_RECORD& from, t_input_record& to, bool as_unicode)
 {
     to = t_input_record{};
     to.event_type = from.EventType;
@@ -61,8 +81,15 @@ void copy_record(const INPUT_RECORD& from, t_input_record& to)
     to.key_down = key.bKeyDown != 0;
     to.repeat_count = key.wRepeatCount;
     to.virtual_key = key.wVirtualKeyCode;
-    to.character = static_cast<uint8_t>(key.uChar.AsciiChar);
     to.control_state = key.dwControlKeyState;
+    if (!as_unicode) {
+        to.character = static_cast<uint8_t>(key.uChar.AsciiChar);
+        return;
+    }
+    // Releases carry the character too; only presses complete a pair.
+    char16_t unit = static_cast<char16_t>(key.uChar.UnicodeChar);
+    to.unicode = to.key_down ? typed_code_point(unit) : unit;
+    to.character = to.unicode == 0 ? 0 : to.unicode <= 0xFF ? static_cast<uint8_t>(to.unicode) : '?';
 }
 
 } // namespace
@@ -81,7 +108,8 @@ bool get_input_event_count(t_handle input, uint32_t& count)
     return true;
 }
 
-bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity, uint32_t& read)
+bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity, uint32_t& read,
+                        bool as_unicode)
 {
     read = 0;
     if (capacity == 0)
@@ -96,10 +124,12 @@ bool read_input_records(t_handle input, t_input_record* records, uint32_t capaci
         system_records = large.data();
     }
     DWORD got = 0;
-    if (!ReadConsoleInputA(as_handle(input), system_records, capacity, &got))
+    BOOL done = as_unicode ? ReadConsoleInputW(as_handle(input), system_records, capacity, &got)
+                           : ReadConsoleInputA(as_handle(input), system_records, capacity, &got);
+    if (!done)
         return false;
     for (DWORD i = 0; i < got && i < capacity; ++i)
-        copy_record(system_records[i], records[i]);
+        copy_record(system_records[i], records[i], as_unicode);
     read = got < capacity ? got : capacity;
     return true;
 }

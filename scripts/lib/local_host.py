@@ -31,20 +31,25 @@ ESTABLISHED = "01"
 def served_shell_script():
     """The user's own shell as a login shell, in the home directory. The
     telnet servers pass nothing of their environment on but TERM, so the
-    script sets what a login would. LANG=C keeps programs to plain ASCII,
-    which the terminal shows as it is."""
+    script sets what a login would, the user's own locale included (LANG=C
+    when there is none), so that programs print what they print for the
+    user; scripts/run tells the client the character set that goes with it."""
     user = pwd.getpwuid(os.getuid()).pw_name
     shell = os.environ.get("SHELL") or "/bin/sh"
     if not os.access(shell, os.X_OK):
         shell = "/bin/sh"
     values = {"PATH": os.environ.get("PATH", "/usr/bin:/bin"), "HOME": os.environ.get("HOME", "/"),
-              "USER": user, "LOGNAME": user, "SHELL": shell, "LANG": "C"}
+              "USER": user, "LOGNAME": user, "SHELL": shell, "LANG": os.environ.get("LANG") or "C"}
+    for name in ("LC_ALL", "LC_CTYPE"):
+        if os.environ.get(name):
+            values[name] = os.environ[name]
     exports = " ".join("%s=%s" % (name, shlex.quote(value)) for name, value in values.items())
+    unset = "" if "LC_ALL" in values else "unset LC_ALL\n"
     return ("#!/bin/bash\n"
             "export %s\n"
-            "unset LC_ALL\n"
+            "%s"
             'cd "$HOME" 2>/dev/null || cd /\n'
-            "exec -a %s %s\n" % (exports, shlex.quote("-" + os.path.basename(shell)),
+            "exec -a %s %s\n" % (exports, unset, shlex.quote("-" + os.path.basename(shell)),
                                  shlex.quote(shell)))
 
 

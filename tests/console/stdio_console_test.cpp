@@ -56,7 +56,7 @@ protected:
         const auto& shown = emulated::shown_buffer();
         for (int y = 0; y < shown.rows(); ++y) {
             for (int x = 0; x < shown.columns(); ++x)
-                blanks += shown.cell(x, y).unit == u' ';
+                blanks += shown.cell(x, y).code_point == U' ';
         }
         return blanks;
     }
@@ -292,7 +292,7 @@ TEST_F(StdioConsole, EraseInTheRow)
         EXPECT_EQ(console.get_cursor(), (t_point{row.x, 3}));
         for (int x = 0; x < 80; ++x) {
             const auto& cell = emulated::shown_buffer().cell(x, 3);
-            EXPECT_EQ(cell.attribute, cell.unit == u' ' ? 0x70 : 0x07) << x;
+            EXPECT_EQ(cell.attribute, cell.code_point == U' ' ? 0x70 : 0x07) << x;
         }
     }
 }
@@ -459,7 +459,7 @@ TEST_F(StdioConsole, RepeatFillWritesTheFillCharacter)
     console.repeat_fill(3);
     console.repeat_fill(-2);
     EXPECT_EQ(console.get_cursor(), (t_point{3, 0}));
-    EXPECT_EQ(emulated::shown_buffer().cell(0, 0).unit, u'\0');
+    EXPECT_EQ(emulated::shown_buffer().cell(0, 0).code_point, U'\0');
 }
 
 TEST_F(StdioConsole, TitleAndFlush)

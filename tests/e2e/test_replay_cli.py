@@ -1,5 +1,5 @@
 """vorlix-replay's command line: FILE or standard input ("-" too), --cols,
---rows, --attrs and --chunk, the printed screen, and the one-line errors
+--rows, --attrs, --chunk and --charset, the printed screen, and the one-line errors
 with exit status 1 for a missing file or a bad option."""
 
 import os
@@ -58,6 +58,19 @@ class ReplayCommandLine(unittest.TestCase):
                          screen(["R\u250c\u2500\u2510", "\u00e9\u2421"], (2, 1))
                          + "attributes:\n0c070707\n07070707\n")
 
+    def test_host_character_sets(self):
+        data = b"caf\xc3\xa9 \xe2\x94\x80\xe2\x94\xbc \x82\x1b]0;t\xc3\xa9\x07"
+        for args, row, title in (
+                # Latin-1 prints the upper half even inside a title.
+                ([], "caf\u00c3\u00a9 \u00e2\ufffd\ufffd\u00e2\ufffd\u00bc \ufffd\u00c3\u00a9", "t"),
+                (["--charset", "utf-8"], "caf\u00e9 \u2500\u253c \ufffd", "t\u00e9"),
+                (["--charset", "utf8"], "caf\u00e9 \u2500\u253c \ufffd", "t\u00e9"),
+                (["--charset", "cp437"], "caf\u251c\u2310 \u0393\u00f6\u00c7\u0393\u00f6\u255d \u00e9",
+                 "t\u251c\u2310")):
+            result = run(["--cols", "20", "--rows", "2"] + args, data)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertEqual(result.stdout.decode("utf-8"), screen([row, ""], (len(row), 0), title=title), args)
+
     def test_chunks_give_the_same_screen(self):
         data = (b"\x1b[2J\x1b[H" + b"line of text\r\n" * 40 + b"\x1b[5;10r\x1b[7m\x1b[10H\n\n\x1b[2@x") * 50
         whole = run(["--attrs"], data)
@@ -88,6 +101,8 @@ class ReplayCommandLine(unittest.TestCase):
             ["--cols", "12x"],
             ["--chunk", "0"],
             ["--chunk"],
+            ["--charset"],
+            ["--charset", "ebcdic"],
             ["a.bin", "b.bin"],
         ]
         for args in cases:
@@ -99,6 +114,7 @@ class ReplayCommandLine(unittest.TestCase):
             self.assertTrue(err.endswith("\n") and err.count("\n") == 1, (args, err))
         self.assertIn("vorlix-replay-no-such-file.bin", run([missing]).stderr.decode())
         self.assertIn("--bogus", run(["--bogus"]).stderr.decode())
+        self.assertIn("ebcdic", run(["--charset", "ebcdic"]).stderr.decode())
 
     def test_a_directory_cannot_be_read(self):
         result = run([tempfile.gettempdir()])

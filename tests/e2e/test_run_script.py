@@ -2,7 +2,8 @@
 on 127.0.0.1 serving the user's login shell, vorlix connects to it, the port
 is closed once the session has started (a second connection gets nothing),
 and the server is gone when the program has ended. Run for the default
-server and for busybox telnetd, in an 80 x 25 tmux pane."""
+server and for busybox telnetd, in an 80 x 25 tmux pane whose locale is
+UTF-8, which the shell gets and the program follows."""
 
 import os
 import re
@@ -56,6 +57,15 @@ class RunScript(unittest.TestCase):
             rows = pane.wait(lambda rows: harness.last_line(rows) == "[vx 2]", "the output")
             at = rows.index("[vx 1] echo $TERM $HOME; tput cols; tput lines")
             self.assertEqual(rows[at + 1:at + 4], ["xterm " + self.home, "80", "25"])
+
+            # The pane's locale is UTF-8: the shell has it too, and the
+            # program shows UTF-8 as a terminal does, wide characters too.
+            pane.type("locale charmap; printf '\\303\\251 \\342\\224\\200\\342\\224\\274 "
+                      "\\346\\227\\245|\\n'")
+            pane.keys("Enter")
+            rows = pane.wait(lambda rows: harness.last_line(rows) == "[vx 3]", "the UTF-8 output")
+            self.assertIn("UTF-8", rows)
+            self.assertIn("\u00e9 \u2500\u253c \u65e5|", rows)
 
             pane.type("exit")
             pane.keys("Enter")

@@ -132,6 +132,29 @@ class UserTerminal(harness.PaneTest):
         self.press(["Up"], b"\x1b[A")
         self.end_and_check_restored()
 
+    def test_each_character_set_keys_pastes_and_screen(self):
+        # (option, what the host sends for "é ─ 日", what a typed é, a typed
+        # 日 and a pasted "é─" go out as)
+        sets = [
+            ([], b"\xe9 - -", b"\xe9", b"?", b"\xe9?"),
+            (["--charset", "utf-8"], "\u00e9 \u2500 \u65e5".encode(), b"\xc3\xa9", b"\xe6\x97\xa5",
+             b"\xc3\xa9\xe2\x94\x80"),
+            (["-c", "cp437"], b"\x82 \xc4 -", b"\x82", b"?", b"\x82\xc4"),
+        ]
+        shown = {0: "\u00e9 - -", 1: "\u00e9 \u2500 \u65e5", 2: "\u00e9 \u2500 -"}
+        for index, (option, text, typed, wide, pasted) in enumerate(sets):
+            self.start(lambda port: [harness.VORLIX] + option + ["127.0.0.1", str(port)])
+            self.show(text + b"|\r\n", shown[index] + "|")
+            self.press("\u00e9", typed, literal=True)
+            self.press("\u65e5", wide, literal=True)
+            self.pane.tmux("set-buffer", "-b", "vx", "\u00e9\u2500")
+            before = len(self.host.received())
+            self.pane.tmux("paste-buffer", "-p", "-r", "-b", "vx", "-t", "e2e")
+            got = wait_until(lambda: self.host.received_at_least(len(pasted), since=before),
+                             "the pasted text", describe=self.pane.dump)
+            self.assertEqual(got, pasted, option)
+            self.end_and_check_restored()
+
     def test_screen_shows_what_the_host_sent(self):
         self.start()
         # Line drawing, then colours.

@@ -83,7 +83,7 @@ TEST_F(EmulatedConsole, NewConsoleIsBlankWithTheCursorAtTheOrigin)
     EXPECT_EQ(info.attribute, 0x07);
     expect_cursor(0, 0);
     EXPECT_EQ(test_support::shown_attribute(40, 12), 0x07);
-    EXPECT_EQ(emulated::shown_buffer().cell(40, 12).unit, u' ');
+    EXPECT_EQ(emulated::shown_buffer().cell(40, 12).code_point, U' ');
     uint32_t mode = 0;
     ASSERT_TRUE(platform::get_console_mode(out, mode));
     EXPECT_EQ(mode, platform::mode_processed_output | platform::mode_wrap_at_eol);
@@ -275,7 +275,7 @@ TEST_F(EmulatedConsole, FillsRunAcrossRowsAndStopAtTheEnd)
     expect_cursor(5, 5);
     // The character fill takes a byte of the Latin-1 code page.
     EXPECT_EQ(platform::fill_character(out, '\xe9', 1, {0, 0}), 1u);
-    EXPECT_EQ(emulated::shown_buffer().cell(0, 0).unit, u'\u00e9');
+    EXPECT_EQ(emulated::shown_buffer().cell(0, 0).code_point, U'\u00e9');
 }
 
 TEST_F(EmulatedConsole, CursorPositionsOutsideTheBufferAreRefused)
@@ -588,7 +588,7 @@ TEST_F(EmulatedConsole, ResizeBeforeTheFirstFrameIsNoResize)
     EXPECT_FALSE(frame.resized);
     EXPECT_EQ(frame.scrolled_lines, 1);
     ASSERT_EQ(frame.scrolled_off.count, 1);
-    EXPECT_EQ(frame.scrolled_off.cells[0].unit, u'1');
+    EXPECT_EQ(frame.scrolled_off.cells[0].code_point, U'1');
     emulated::resize(12, 3);
     platform::present_console();
     EXPECT_TRUE(captured_frame().frame.resized);
@@ -607,11 +607,11 @@ TEST_F(EmulatedConsole, FrameReportsWhatHappenedSinceTheLastPresent)
     EXPECT_EQ(frame.bells, 0);
 
     write(u"ab\a\a");
-    platform::set_console_title("caf\xe9");
+    platform::set_console_title("caf\xc3\xa9");
     platform::set_cursor_info(out, {20, false});
     platform::present_console();
-    EXPECT_EQ(frame.cells[0].unit, u'a');
-    EXPECT_EQ(frame.cells[1].unit, u'b');
+    EXPECT_EQ(frame.cells[0].code_point, U'a');
+    EXPECT_EQ(frame.cells[1].code_point, U'b');
     EXPECT_EQ(frame.cursor_x, 2);
     EXPECT_EQ(frame.bells, 2);
     EXPECT_TRUE(frame.title_changed);
@@ -639,7 +639,7 @@ TEST_F(EmulatedConsole, FrameCountsWholeScreenScrollsUp)
     // The rows scrolled in are written; the rows kept carry their flags.
     EXPECT_EQ(captured_frame().written[24 * 80], 1);
     EXPECT_EQ(captured_frame().written[0], 0);
-    EXPECT_EQ(captured_frame().cells[19 * 80].unit, u'1');
+    EXPECT_EQ(captured_frame().cells[19 * 80].code_point, U'1');
     // The lines that left the top, oldest first, never-written cells marked.
     ASSERT_EQ(captured_frame().frame.scrolled_off.count, 5);
     const std::string left[] = {"top", "", "", "fourth", ""};
@@ -725,7 +725,7 @@ TEST_F(EmulatedConsole, ScreenText)
     platform::set_text_attribute(out, 0x1E);
     platform::fill_attribute(out, 0x1E, 1, {3, 1});
     platform::set_console_title("t\x1b"
-                                "x\xe9");
+                                "x\xc3\xa9");
     EXPECT_EQ(platform::emulated::screen_text(false),
               "a\u2500\u2401\n\ncursor: 3 0\nvisible: 1\nbuffer: 0\ntitle: t\u241bx\u00e9\n");
     EXPECT_EQ(platform::emulated::screen_text(true),

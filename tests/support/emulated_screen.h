@@ -15,14 +15,7 @@ namespace test_support {
 // prints it.
 inline std::string shown_row(int y)
 {
-    const auto& shown = platform::emulated::shown_buffer();
-    int end = shown.columns();
-    while (end > 0 && shown.cell(end - 1, y).unit == u' ')
-        --end;
-    std::string out;
-    for (int x = 0; x < end; ++x)
-        platform::emulated::append_utf8(out, platform::emulated::shown_character(shown.cell(x, y).unit));
-    return out;
+    return platform::emulated::row_text(platform::emulated::shown_buffer(), y);
 }
 
 inline std::vector<std::string> shown_rows()
@@ -54,8 +47,8 @@ struct t_captured_frame
     {
         std::string out;
         for (int x = 0; x < frame.columns; ++x)
-            platform::emulated::append_utf8(
-                out, platform::emulated::shown_character(scrolled_off_cells[k * frame.columns + x].unit));
+            platform::emulated::append_utf8(out, platform::emulated::shown_character(
+                                                     scrolled_off_cells[k * frame.columns + x].code_point));
         return out.substr(0, out.find_last_not_of(' ') + 1);
     }
 };

@@ -38,11 +38,12 @@ void receive_in_chunks(t_terminal& terminal, t_console& console, const std::stri
 }
 
 inline std::string replay_text(const std::string& bytes, std::size_t chunk = 0, int columns = 80,
-                               int rows = 25, bool attributes = true)
+                               int rows = 25, bool attributes = true, t_charset charset = t_charset::latin1)
 {
     platform::emulated::reset(columns, rows);
     t_stdio_console console;
     t_terminal terminal(&console);
+    terminal.set_host_charset(charset);
     receive_in_chunks(terminal, console, bytes, chunk, [] { return true; });
     return platform::emulated::screen_text(attributes);
 }
@@ -112,9 +113,10 @@ inline t_screen parse_screen(const std::string& text, int row_count)
     return screen;
 }
 
-inline t_screen replay(const std::string& bytes, std::size_t chunk = 0, int columns = 80, int rows = 25)
+inline t_screen replay(const std::string& bytes, std::size_t chunk = 0, int columns = 80, int rows = 25,
+                       t_charset charset = t_charset::latin1)
 {
-    return parse_screen(replay_text(bytes, chunk, columns, rows), rows);
+    return parse_screen(replay_text(bytes, chunk, columns, rows, true, charset), rows);
 }
 
 inline std::string read_file(const std::string& path)

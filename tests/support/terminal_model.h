@@ -22,6 +22,7 @@ struct t_terminal_model
     std::string title;
     int bells = 0;
     int cells_drawn = 0;
+    int marks_drawn = 0;
     std::vector<std::string> faults; // raw controls, unknown sequences
 
     t_terminal_model(int columns_, int rows_, char32_t fill = U' ')
@@ -35,9 +36,15 @@ struct t_terminal_model
         lines[row].resize(columns, U' ');
     }
 
+    // The row as text; the right half of a wide character (held as 0) is
+    // not a character of its own.
     std::u32string line(int row) const
     {
-        std::u32string text = lines[row];
+        std::u32string text;
+        for (char32_t c : lines[row]) {
+            if (c != 0)
+                text += c;
+        }
         while (!text.empty() && text.back() == U' ')
             text.pop_back();
         return text;
@@ -134,15 +141,35 @@ private:
             code = (code << 6) | (static_cast<unsigned char>(bytes.at(i + k)) & 0x3F);
         if (code >= 0x80 && code < 0xA0)
             faults.push_back("C1 control");
-        if (x >= columns) { // pending wrap
+        int width = width_of(code);
+        if (width == 0) { // combines with the character before: not kept
+            ++marks_drawn;
+            return i + length;
+        }
+        if (x + width > columns) { // pending wrap, or no room for a wide one
             x = 0;
             line_feed();
         }
         lines[y][x] = code;
         sgr[y][x] = current_sgr;
-        ++x;
+        if (width == 2) {
+            lines[y][x + 1] = 0;
+            sgr[y][x + 1] = current_sgr;
+        }
+        x += width;
         ++cells_drawn;
         return i + length;
+    }
+
+    // Widths as a terminal judges them, for the characters tests use.
+    static int width_of(char32_t c)
+    {
+        if (c >= 0x0300 && c <= 0x036F)
+            return 0;
+        if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) || (c >= 0xAC00 && c <= 0xD7A3) ||
+            (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFF60) || c >= 0x1F300)
+            return 2;
+        return 1;
     }
 
     std::size_t escape(const std::string& bytes, std::size_t i)

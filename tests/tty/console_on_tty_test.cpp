@@ -108,7 +108,7 @@ protected:
             for (int x = 0; x < columns; ++x) {
                 if (shown.is_written(x, y)) {
                     const emulated::t_cell& cell = shown.cell(x, y);
-                    ASSERT_EQ(screen.lines[y][x], platform::posix::tty_character(cell.unit))
+                    ASSERT_EQ(screen.lines[y][x], platform::posix::tty_character(cell))
                         << "cell " << x << ", " << y;
                     ASSERT_EQ(screen.sgr[y][x], sgr_of(cell.attribute)) << "cell " << x << ", " << y;
                 } else {
@@ -174,13 +174,13 @@ std::vector<std::u32string> rows_of_numbered_lines(int count, int long_every, in
     return out;
 }
 
-TEST_F(ConsoleOnTty, TitleIsConvertedOnce)
+TEST_F(ConsoleOnTty, TitleReachesTheTtyAsGiven)
 {
     start(20, 5);
     t_stdio_console console;
-    // The title as the terminal hands it on, in the console's code page
-    // (Latin-1): "café".
-    console.set_title("caf\xe9");
+    // The title as the terminal hands it on, in UTF-8: "café", not
+    // converted again on its way.
+    console.set_title("caf\xc3\xa9");
     console.flush();
     EXPECT_EQ(screen.title, "caf\xc3\xa9");
 }

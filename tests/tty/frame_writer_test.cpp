@@ -34,6 +34,14 @@ struct t_buffer
         }
     }
 
+    // A wide character at (x, y): its left half, and its right half after it.
+    void put_wide(int x, int y, char32_t character, uint16_t attribute = 0x07)
+    {
+        cells[y * columns + x] = {character, attribute, 2};
+        cells[y * columns + x + 1] = {0, attribute, 0};
+        written[y * columns + x] = written[y * columns + x + 1] = 1;
+    }
+
     // The whole buffer moved up n rows, blank rows in at the bottom.
     void scroll(int n)
     {
@@ -409,6 +417,42 @@ TEST(FrameWriter, LastColumnThenTheNextCellIsPlacedAnew)
     EXPECT_EQ(screen.line(0), U"abcd");
     EXPECT_EQ(screen.line(1), U"e");
     EXPECT_TRUE(screen.scrollback.empty());
+}
+
+// A wide character is drawn once, over its two cells; after it, and after a
+// character with combining marks, the next cell is placed anew so that a
+// terminal that judges the width otherwise cannot shift the rest of the row.
+TEST(FrameWriter, WideAndCombinedCharactersAreDrawnOnceThenThePlaceIsSetAgain)
+{
+    t_buffer buffer(8, 2);
+    buffer.put_wide(0, 0, U'\u65e5');
+    buffer.put(2, 0, u"a");
+    buffer.put_wide(3, 0, U'\U0001F600');
+    buffer.cells[5] = {U'e', 0x07, 1, 0, {U'\u0301', 0}};
+    buffer.written[5] = 1;
+    buffer.put(6, 0, u"z");
+    buffer.put_wide(6, 1, U'\u672c'); // ends on the last column
+    t_frame_writer writer;
+    std::string out;
+    writer.draw(buffer.frame(), out);
+    t_terminal_model screen(8, 2);
+    screen.feed(out);
+    EXPECT_TRUE(screen.faults.empty());
+    EXPECT_EQ(screen.line(0), U"\u65e5a\U0001F600ez");
+    EXPECT_EQ(screen.line(1), U"      \u672c");
+    EXPECT_EQ(screen.marks_drawn, 1);
+    EXPECT_NE(out.find("\xe6\x97\xa5\x1b[1;3Ha"), std::string::npos) << out;
+    EXPECT_NE(out.find("\xf0\x9f\x98\x80\x1b[1;6He\xcc\x81\x1b[1;7Hz"), std::string::npos) << out;
+    // Drawn once: the same frame again sends nothing but the cursor.
+    std::string again;
+    writer.draw(buffer.frame(), again);
+    EXPECT_EQ(again.find("\xe6"), std::string::npos) << again;
+    // A wide character replaced by two narrow ones: both cells drawn.
+    buffer.put(0, 0, u"xy");
+    std::string changed;
+    writer.draw(buffer.frame(), changed);
+    screen.feed(changed);
+    EXPECT_EQ(screen.line(0), U"xya\U0001F600ez");
 }
 
 TEST(FrameWriter, LeaveHandsTheTerminalBackBelowTheCursor)

@@ -299,10 +299,13 @@ TEST(KeyDecoder, EmptyPasteGivesNothing)
 
 namespace {
 
-std::string host_bytes(const std::string& input, bool application_keys)
+// As the console's keyboard polling hands records on: with a host set other
+// than Latin-1, a typed character goes by its code point.
+std::string host_bytes(const std::string& input, bool application_keys, t_charset charset = t_charset::latin1)
 {
     t_recording_console console;
     t_terminal terminal(&console);
+    terminal.set_host_charset(charset);
     if (application_keys)
         terminal.load_application_keys();
     t_key_decoder decoder;
@@ -312,6 +315,8 @@ std::string host_bytes(const std::string& input, bool application_keys)
     for (const platform::t_input_record& r : decoder.records) {
         if (r.event_type == platform::paste_event_type)
             console.paste_text(decoder.pastes.at(paste++));
+        else if (charset != t_charset::latin1 && r.unicode != 0)
+            terminal.translate_character_key(r.virtual_key, r.unicode, r.repeat_count);
         else
             terminal.translate_key(r.virtual_key, r.character, r.repeat_count);
     }
@@ -357,6 +362,36 @@ TEST(KeyDecoder, BytesToTheHostInBothCursorKeyModes)
     for (const t_host_row& row : host_rows) {
         EXPECT_EQ(host_bytes(row.input, false), row.normal) << testing::PrintToString(row.input);
         EXPECT_EQ(host_bytes(row.input, true), row.application) << testing::PrintToString(row.input);
+    }
+}
+
+// Typed and pasted characters in each host set: é is E9 in Latin-1, C3 A9
+// in UTF-8, 82 in code page 437; what a set lacks is '?'. Keys of the table
+// and controls are the same in every set.
+TEST(KeyDecoder, CharactersGoOutInTheHostsSet)
+{
+    struct t_set_row
+    {
+        std::string input;
+        std::string latin1;
+        std::string utf8;
+        std::string cp437;
+    };
+    const std::vector<t_set_row> set_rows = {
+        {"\xc3\xa9", "\xe9", "\xc3\xa9", "\x82"},
+        {"\xe6\x97\xa5", "?", "\xe6\x97\xa5", "?"},
+        {"\xe2\x95\x94", "?", "\xe2\x95\x94", "\xc9"},
+        {"\xf0\x9f\x98\x80", "?", "\xf0\x9f\x98\x80", "?"},
+        {"\xc2\x85", "?", "?", "?"},          // C1: no character in any set
+        {"\xe9", "\xe9", "\xc3\xa9", "\x82"}, // from a terminal in Latin-1
+        {"a?\r\x03\x1b[A", "a?\r\x03\x1b[A", "a?\r\x03\x1b[A", "a?\r\x03\x1b[A"},
+        {"\x1b[200~caf\xc3\xa9\x1b[201~", "caf\xe9", "caf\xc3\xa9", "caf\x82"},
+    };
+    for (const t_set_row& row : set_rows) {
+        SCOPED_TRACE(testing::PrintToString(row.input));
+        EXPECT_EQ(host_bytes(row.input, false, t_charset::latin1), row.latin1);
+        EXPECT_EQ(host_bytes(row.input, false, t_charset::utf8), row.utf8);
+        EXPECT_EQ(host_bytes(row.input, false, t_charset::cp437), row.cp437);
     }
 }
 

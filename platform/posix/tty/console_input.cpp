@@ -219,8 +219,12 @@ bool get_input_event_count(t_handle input, uint32_t& count)
     return true;
 }
 
-bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity, uint32_t& read)
+// The key decoder fills both fields of every key record: as_unicode changes
+// nothing here.
+bool read_input_records(t_handle input, t_input_record* records, uint32_t capacity, uint32_t& read,
+                        bool as_unicode)
 {
+    (void)as_unicode;
     read = 0;
     if (input != STDIN_FILENO)
         return false;

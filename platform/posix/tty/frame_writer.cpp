@@ -9,6 +9,7 @@
 namespace platform::posix {
 
 using emulated::append_utf8;
+using emulated::next_code_point;
 using emulated::shown_character;
 
 namespace {
@@ -49,44 +50,21 @@ bool fits_one_cell(char32_t c)
     return true;
 }
 
-// The code point of UTF-8 text that starts at at, which moves past it;
-// U+FFFD for a malformed byte, which is passed over alone.
-char32_t next_code_point(const std::string& text, std::size_t& at)
-{
-    auto byte = [&text](std::size_t i) { return static_cast<uint8_t>(text[i]); };
-    uint8_t lead = byte(at++);
-    if (lead < 0x80)
-        return lead;
-    int length = 0;
-    char32_t c = 0;
-    char32_t least = 0; // shorter forms are malformed
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 1, c = lead & 0x1F, least = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 2, c = lead & 0x0F, least = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 3, c = lead & 0x07, least = 0x10000;
-    } else {
-        return 0xFFFD;
-    }
-    std::size_t end = at + static_cast<std::size_t>(length);
-    for (std::size_t i = at; i < end; ++i) {
-        if (i >= text.size() || (byte(i) & 0xC0) != 0x80)
-            return 0xFFFD;
-        c = (c << 6) | (byte(i) & 0x3F);
-    }
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0xFFFD;
-    at = end;
-    return c;
-}
-
 } // namespace
 
-char32_t tty_character(char16_t unit)
+char32_t tty_character(const t_cell& cell)
 {
-    char32_t c = shown_character(unit);
-    return fits_one_cell(c) ? c : 0xFFFD;
+    char32_t c = shown_character(cell.code_point);
+    // A wide character is drawn as the console holds it: over two cells.
+    return cell.width == 2 || fits_one_cell(c) ? c : 0xFFFD;
+}
+
+bool width_may_differ(const t_cell& cell)
+{
+    // Wide characters, emoji and combined characters: ttys disagree on how
+    // many columns some of them take.
+    char32_t c = cell.code_point;
+    return cell.width == 2 || cell.marks[0] != 0 || (c >= 0x2600 && c < 0x2800) || c >= 0x1F000;
 }
 
 // Always from a reset, so nothing of an earlier attribute lingers. The
@@ -160,16 +138,29 @@ void t_frame_writer::set_attribute(uint16_t attribute, std::string& out)
     attribute_ = attribute;
 }
 
-void t_frame_writer::put_cell(int x, int y, const t_cell& cell, std::string& out)
+void t_frame_writer::put_cell(int x, int y, const t_cell& cell, const t_cell* right_half, std::string& out)
 {
     move_to(x, y, out);
     set_attribute(cell.attribute, out);
-    append_utf8(out, tty_character(cell.unit));
+    append_utf8(out, tty_character(cell));
+    for (char32_t mark : cell.marks) {
+        if (mark != 0)
+            append_utf8(out, mark);
+    }
     std::size_t i = shown_index(x, y);
     shown_[i] = cell;
     known_[i] = 1;
-    // After the last column ttys differ (pending wrap): place it anew.
-    cursor_x_ = x + 1 < columns_ ? x + 1 : -1;
+    int next = x + 1;
+    if (right_half != nullptr) {
+        // The right half of a wide character is drawn with it.
+        shown_[i + 1] = *right_half;
+        known_[i + 1] = 1;
+        next = x + 2;
+    }
+    // After the last column ttys differ (pending wrap), and after a
+    // character whose width they may judge otherwise: place it anew, so that
+    // a disagreement cannot shift the rest of the row.
+    cursor_x_ = next < columns_ && !width_may_differ(cell) ? next : -1;
 }
 
 void t_frame_writer::forget_top_rows(int lines)
@@ -177,7 +168,7 @@ void t_frame_writer::forget_top_rows(int lines)
     top_ = (top_ + lines) % rows_;
     for (int y = rows_ - lines; y < rows_; ++y) {
         auto first = static_cast<std::ptrdiff_t>(shown_index(0, y));
-        std::fill_n(shown_.begin() + first, columns_, t_cell{u' ', default_attribute});
+        std::fill_n(shown_.begin() + first, columns_, t_cell{U' ', default_attribute});
         std::fill_n(known_.begin() + first, columns_, uint8_t{1});
     }
 }
@@ -249,9 +240,18 @@ void t_frame_writer::draw_row(int y, const t_cell* cells, const uint8_t* written
         if (!every_cell && written != nullptr && written[x] == 0)
             continue; // never written: leave it as it shows
         std::size_t i = first + static_cast<std::size_t>(x);
-        if (known_[i] && shown_[i] == cells[x])
+        const t_cell& cell = cells[x];
+        // A wide character is drawn whole, from its left half: when either
+        // half differs. A right half without its left is drawn as a blank.
+        if (cell.width == 0 && x > 0 && cells[x - 1].width == 2)
             continue;
-        put_cell(x, y, cells[x], out);
+        bool wide = cell.width == 2 && x + 1 < columns_;
+        if (known_[i] && shown_[i] == cell && (!wide || (known_[i + 1] && shown_[i + 1] == cells[x + 1])))
+            continue;
+        if (cell.width == 1 || wide)
+            put_cell(x, y, cell, wide ? &cells[x + 1] : nullptr, out);
+        else
+            put_cell(x, y, t_cell{U' ', cell.attribute}, nullptr, out);
     }
 }
 

@@ -79,12 +79,14 @@ private:
     void draw_row(int y, const t_cell* cells, const uint8_t* written, bool every_cell, std::string& out);
     void move_to(int x, int y, std::string& out);
     void set_attribute(uint16_t attribute, std::string& out);
-    void put_cell(int x, int y, const t_cell& cell, std::string& out);
+    // Draws one cell at (x, y), and with right_half the wide character whose
+    // left half it is.
+    void put_cell(int x, int y, const t_cell& cell, const t_cell* right_half, std::string& out);
 };
 
-// The character a cell's code unit is drawn as on the tty: as the
-// replay tool shows it, and U+FFFD for what no single cell can show.
-char32_t tty_character(char16_t unit);
+// The character a cell is drawn as on the tty: as the replay tool shows it,
+// and U+FFFD for what a cell of width 1 cannot show.
+char32_t tty_character(const t_cell& cell);
 // The SGR sequence that selects a console attribute.
 void append_sgr(std::string& out, uint16_t attribute);
 // The title (UTF-8) as an OSC 2, its control characters removed and any

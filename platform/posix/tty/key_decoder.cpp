@@ -162,7 +162,7 @@ constexpr t_punctuation punctuation[] = {
 
 } // namespace
 
-void t_key_decoder::key(uint16_t virtual_key, uint8_t character, uint32_t state)
+void t_key_decoder::key(uint16_t virtual_key, uint8_t character, uint32_t state, char32_t unicode)
 {
     t_input_record record;
     record.event_type = key_event_type;
@@ -171,6 +171,7 @@ void t_key_decoder::key(uint16_t virtual_key, uint8_t character, uint32_t state)
     record.virtual_key = virtual_key;
     record.character = character;
     record.control_state = state;
+    record.unicode = unicode != 0 ? unicode : character;
     records.push_back(record);
 }
 
@@ -209,14 +210,18 @@ void t_key_decoder::character_key(uint32_t code, uint32_t state)
     if (code >= 'A' && code <= 'Z')
         return key(static_cast<uint16_t>(code), static_cast<uint8_t>(code), state | shift_pressed);
     // The console's input code page is Latin-1: C1 controls and everything
-    // beyond U+00FF have no byte and become '?'.
-    if ((code >= 0x80 && code < 0xA0) || code > 0xFF)
+    // beyond U+00FF have no byte and become '?'. The record keeps the code
+    // point too; a C1 control is no character in any set.
+    if (code >= 0x80 && code < 0xA0)
+        code = '?';
+    char32_t typed = code;
+    if (code > 0xFF)
         code = '?';
     if (code >= 0xA0)
         return key(vk::none, static_cast<uint8_t>(code), state);
     for (const t_punctuation& p : punctuation)
         if (static_cast<uint32_t>(static_cast<uint8_t>(p.character)) == code)
-            return key(p.key, static_cast<uint8_t>(code), state | (p.shifted ? shift_pressed : 0));
+            return key(p.key, static_cast<uint8_t>(code), state | (p.shifted ? shift_pressed : 0), typed);
 }
 
 void t_key_decoder::feed(const uint8_t* bytes, std::size_t count)

@@ -63,7 +63,8 @@ private:
     void take_paste_bytes(const uint8_t* bytes, std::size_t count, std::size_t& used);
     void end_paste_piece();
 
-    void key(uint16_t virtual_key, uint8_t character, uint32_t state);
+    // unicode: the character typed when it is not the 8-bit character.
+    void key(uint16_t virtual_key, uint8_t character, uint32_t state, char32_t unicode = 0);
     void character_key(uint32_t code, uint32_t state);
 };
 

@@ -226,6 +226,11 @@ void end_tty_session();
 
 // ---- Standard streams --------------------------------------------------------
 
+// Opens whichever of standard input, output and error the process was started
+// without (on POSIX, on /dev/null), so that no descriptor opened later takes
+// one of their numbers. The program's first call, before anything opens one.
+void open_missing_standard_streams();
+
 // Standard input and output carry bytes unchanged from here on (on Windows
 // the runtime otherwise turns CR LF into LF and stops reading at 0x1A).
 // For tools that read or write byte streams there.

@@ -3,7 +3,15 @@
 
 #include "terminal/terminal.h"
 
+std::mutex t_console::binding_mutex;
+
 t_console::~t_console() = default;
+
+void t_console::bind_terminal(t_terminal* bound)
+{
+    std::lock_guard lock(binding_mutex);
+    terminal = bound;
+}
 
 void t_console::request_stop()
 {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,14 @@ struct t_rect
 class t_console
 {
 public:
-    // The terminal this console serves; bound and unbound by the terminal itself.
+    // The terminal this console serves; bound and unbound by the terminal
+    // itself, through bind_terminal.
     t_terminal* terminal = nullptr;
+    // Held by the control handler's thread for as long as it reaches a
+    // terminal through a console, and by every change of what it could
+    // reach: a terminal is unbound (and a console forgotten) only between
+    // two handler calls, never during one.
+    static std::mutex binding_mutex;
     // ESC 7 pushes, ESC 8 pops. Capped at max_saved_cursors: past it the
     // oldest position is dropped, so a host cannot grow it without limit.
     std::vector<t_point> saved_cursors;
@@ -107,6 +114,9 @@ public:
         (void)code_point;
         (void)width;
     }
+
+    // Sets terminal under binding_mutex (null unbinds).
+    void bind_terminal(t_terminal* bound);
 
     // ESC 7 / ESC 8 on the stack above (bounded push, pop-if-any restore).
     void save_cursor();

@@ -111,7 +111,12 @@ t_stdio_console::~t_stdio_console()
         platform::present_console();
     }
     platform::remove_ctrl_handler(ctrl_handler);
-    console_instance = nullptr;
+    // Where removing a handler does not wait for a call in progress, the
+    // lock does.
+    {
+        std::lock_guard lock(binding_mutex);
+        console_instance = nullptr;
+    }
     platform::close_console_handle(screen_buffers[0]);
     platform::close_event(stop_event);
     platform::close_console_handle(screen_buffers[1]);

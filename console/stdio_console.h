@@ -113,7 +113,7 @@ private:
 };
 
 // The one live console, for the control handler's thread; null before
-// construction and after destruction.
+// construction and after destruction (cleared under t_console::binding_mutex).
 extern std::atomic<t_stdio_console*> console_instance;
 
 // The console control handler: a Ctrl+C event becomes the byte 0x03 in the

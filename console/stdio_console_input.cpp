@@ -66,6 +66,9 @@ void t_stdio_console::paste_clipboard()
 
 bool ctrl_handler(uint32_t control_type)
 {
+    // Runs on a thread of the system's: the console and its terminal stay
+    // while the lock is held (their teardown takes it too).
+    std::lock_guard lock(t_console::binding_mutex);
     t_stdio_console* console = console_instance.load();
     if (!console || control_type != platform::ctrl_c_event)
         return false;

@@ -4,15 +4,18 @@
 
 t_terminal::t_terminal(t_console* console_) : console(console_)
 {
-    console->terminal = this;
     load_normal_keys();
     console->set_charset(0);
     input_event = platform::create_event(false, false);
+    // Last: the control handler's thread may use the terminal from here on,
+    // so it finds the key table and the event in place.
+    console->bind_terminal(this);
 }
 
 t_terminal::~t_terminal()
 {
-    console->terminal = nullptr;
+    // Waits for a control handler in mid-call; later ones find no terminal.
+    console->bind_terminal(nullptr);
     platform::close_event(input_event);
 }
 

@@ -86,7 +86,12 @@ class Ipv6(PaneTest):
         def argv(port):
             command = [VORLIX, "localhost", str(port)]
             if STRACE:
-                command = [STRACE, "-f", "-e", "trace=socket,connect", "-o", trace] + command
+                # LeakSanitizer cannot run under a tracer and would end the
+                # sanitizer build's program at exit: leaks are looked for by
+                # the other tests.
+                asan = os.environ.get("ASAN_OPTIONS", "")
+                command = [STRACE, "-f", "-e", "trace=socket,connect", "-o", trace,
+                           "-E", "ASAN_OPTIONS=%s%sdetect_leaks=0" % (asan, ":" if asan else "")] + command
             if not localhost_has_ipv6():
                 # localhost as most systems name it, for this program only:
                 # a hosts file of its own in a mount namespace of its own.

@@ -159,6 +159,9 @@ void resize(int columns, int rows)
         owned.buffer->resize(console.columns, console.rows);
     console.scrolled_off.start(console.columns, console.rows);
     if (console.presented) {
+        // The user's terminal is drawn anew at its new size.
+        for (auto& owned : console.buffers)
+            owned.buffer->mark_all_written();
         console.resized = true;
     } else {
         // Nothing drawn yet: the console takes the size of the terminal it
@@ -385,7 +388,8 @@ void present_console()
         frame.buffer = console.shown == emulated::standard_output_buffer() ? 0 : 1;
         frame.resized = console.resized;
         frame.title_changed = console.title_changed;
-        if (frame.buffer == 0 && frame.scrolled_lines > 0)
+        frame.scrolled_off_count = std::max(emulated::standard_output_buffer()->scrolled_lines, 0);
+        if (frame.scrolled_off_count > 0)
             frame.scrolled_off = console.scrolled_off.oldest_first();
         frame.title = console.title;
         for (auto& owned : console.buffers)

@@ -52,21 +52,22 @@ struct t_frame
     // Per cell, non-zero: the user's terminal is to show the cell as it is
     // held here. Zero: nothing of ours has been there since start-up, and the
     // terminal shows what it showed before us (the banner, the progress
-    // line), moved only by the whole-screen scrolls counted below.
+    // line), moved only by the whole-screen scrolls up counted below. Any
+    // other move, and a resize once a frame was drawn, makes cells written.
     const uint8_t* written = nullptr;
     int cursor_x = 0; // 0 .. columns - 1
     int cursor_y = 0; // 0 .. rows - 1
     bool cursor_visible = true;
-    // Lines the whole screen moved up since the last present (scrolls of
-    // every row and column, by whole rows): the user's terminal scrolls as
-    // many. -1 when the shown buffer changed or the size did: nothing of the
-    // last frame is where it was.
+    // Lines the shown buffer's whole screen moved up since the last present
+    // (scrolls of every row and column, by whole rows), when it was shown
+    // then too; -1 when the shown buffer changed or the size did.
     int scrolled_lines = 0;
-    // The lines those scrolls took off the top of the console's own screen,
-    // oldest first, as they were when they left: they belong in the
-    // scrollback of the user's terminal. Only the newest are kept (see
-    // max_scrolled_off_cells): scrolled_off.count <= scrolled_lines, and the
-    // lines missing are the oldest. Empty for any other buffer.
+    // The console's own screen (buffer 0), shown or not: the lines its
+    // whole-screen scrolls up took off the top since the last present, all
+    // bound for the scrollback of the user's terminal (0 after a resize).
+    int scrolled_off_count = 0;
+    // The newest of them (all of them unless they held more than
+    // max_scrolled_off_cells), oldest first, as they were when they left.
     t_rows scrolled_off;
     bool buffer_switched = false; // the shown buffer changed: redraw it all
     // Index of the shown buffer: 0 the console's own screen (standard

@@ -9,6 +9,7 @@ namespace platform::emulated {
 
 t_screen_buffer::t_screen_buffer(int columns, int rows, bool written_from_start)
     : column_count(std::max(columns, 1)), row_count(std::max(rows, 1)), new_cells_written(written_from_start),
+      may_hold_unwritten(!written_from_start),
       cells(static_cast<std::size_t>(column_count) * static_cast<std::size_t>(row_count)),
       written(cells.size(), written_from_start ? 1 : 0)
 {
@@ -284,12 +285,11 @@ bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect
     }(source, all);
     bool clip_all =
         limit.left == 0 && limit.top == 0 && limit.right == all.right && limit.bottom == all.bottom;
-    if (covers_all && clip_all && dx == 0 && dy < 0) {
+    bool whole_screen_up = covers_all && clip_all && dx == 0 && dy < 0;
+    if (whole_screen_up) {
         let_go_of_top_rows(std::min(-dy, row_count));
         if (scrolled_lines >= 0)
             scrolled_lines += std::min(-dy, row_count);
-    } else {
-        scrolled_lines = -1;
     }
     if (limit.empty())
         return true;
@@ -297,11 +297,31 @@ bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect
     // Whole rows moving within themselves: move row indices.
     bool full_width =
         source.left == 0 && source.right == all.right && limit.left == 0 && limit.right == all.right;
-    if (full_width && dx == 0 && limit.top == source.top && limit.bottom == source.bottom)
+    if (full_width && dx == 0 && limit.top == source.top && limit.bottom == source.bottom) {
         scroll_rows(source.top, source.bottom, dy, fill);
-    else
+        // The user's terminal scrolls its whole screen up as this one does;
+        // no other move reaches what it shows of before us.
+        if (!whole_screen_up)
+            mark_rows_written(source.top, source.bottom);
+    } else {
         scroll_cells(source, limit, dx, dy, fill);
+    }
     return true;
+}
+
+void t_screen_buffer::mark_rows_written(int top, int bottom)
+{
+    if (!may_hold_unwritten)
+        return;
+    for (int y = top; y <= bottom; ++y)
+        std::memset(written.data() + index(0, y), 1, static_cast<std::size_t>(column_count));
+    may_hold_unwritten = std::memchr(written.data(), 0, written.size()) != nullptr;
+}
+
+void t_screen_buffer::mark_all_written()
+{
+    std::fill(written.begin(), written.end(), uint8_t{1});
+    may_hold_unwritten = false;
 }
 
 void t_screen_buffer::blank_row(int y, t_cell fill)
@@ -360,14 +380,11 @@ void t_screen_buffer::scroll_cells(const t_box& source, const t_box& clip, int d
     int height = source.bottom - source.top + 1;
     std::size_t area = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
     scratch_cells.resize(area);
-    scratch_written.resize(area);
     for (int y = 0; y < height; ++y) {
         std::size_t from = index(source.left, source.top + y);
         std::size_t to = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         std::copy_n(cells.begin() + static_cast<std::ptrdiff_t>(from), width,
                     scratch_cells.begin() + static_cast<std::ptrdiff_t>(to));
-        std::copy_n(written.begin() + static_cast<std::ptrdiff_t>(from), width,
-                    scratch_written.begin() + static_cast<std::ptrdiff_t>(to));
     }
 
     // The source inside the clip takes the fill; moved cells then land on it.
@@ -389,7 +406,9 @@ void t_screen_buffer::scroll_cells(const t_box& source, const t_box& clip, int d
                 static_cast<std::size_t>(x - dx - source.left);
             std::size_t at = index(x, y);
             cells[at] = scratch_cells[from];
-            written[at] = scratch_written[from];
+            // Moved, a cell is ours even if nothing had written it: the
+            // user's terminal did not move what it showed there.
+            written[at] = 1;
         }
     }
     // A wide character cut by the source's or the clip's edges is blanked
@@ -417,6 +436,7 @@ void t_screen_buffer::resize(int columns, int rows)
     }
     cells = std::move(new_cells);
     written = std::move(new_written);
+    may_hold_unwritten = std::memchr(written.data(), 0, written.size()) != nullptr;
     column_count = columns;
     row_count = rows;
     reset_row_map();
@@ -429,8 +449,6 @@ void t_screen_buffer::resize(int columns, int rows)
     scrolled_lines = -1;
     scratch_cells.clear();
     scratch_cells.shrink_to_fit();
-    scratch_written.clear();
-    scratch_written.shrink_to_fit();
 }
 
 void t_screen_buffer::copy_out(std::vector<t_cell>& cell_copy, std::vector<uint8_t>& written_copy) const

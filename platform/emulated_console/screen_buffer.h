@@ -37,8 +37,8 @@ public:
     uint32_t mode = mode_processed_output | mode_wrap_at_eol;
     t_cursor_info cursor_info;
 
-    // Whole-screen scrolls up since the changes were last taken (-1: other
-    // scrolls happened), and bells rung.
+    // Whole-screen scrolls up since the changes were last taken (-1: a
+    // resize came between), and bells rung.
     int scrolled_lines = 0;
     int bells = 0;
     // Where the rows that whole-screen scrolls up take off the top go, oldest
@@ -76,6 +76,9 @@ public:
     // New size: contents kept from the top-left, cut or padded with blanks,
     // the cursor clamped.
     void resize(int columns, int rows);
+    // Every cell counts as written from now on: the user's terminal was
+    // drawn anew and shows nothing of before us.
+    void mark_all_written();
 
     // The cells and written flags row after row, for a frame.
     void copy_out(std::vector<t_cell>& cell_copy, std::vector<uint8_t>& written_copy) const;
@@ -138,10 +141,15 @@ private:
     void let_go_of_top_rows(int count);
     void scroll_rows(int top, int bottom, int dy, t_cell fill);
     void scroll_cells(const t_box& source, const t_box& clip, int dx, int dy, t_cell fill);
+    // Rows moved by anything but a whole-screen scroll up become written.
+    void mark_rows_written(int top, int bottom);
 
     int column_count;
     int row_count;
     bool new_cells_written;
+    // False once no cell can be unwritten: the moves that make cells written
+    // (mark_rows_written) then cost nothing.
+    bool may_hold_unwritten;
     std::vector<t_cell> cells;    // physical rows of column_count cells
     std::vector<uint8_t> written; // same layout as cells
     // Row on screen -> index of its first cell in cells (the physical row
@@ -163,7 +171,6 @@ private:
     bool pending_wrap = false;
     // Reused by scrolls that move parts of rows.
     std::vector<t_cell> scratch_cells;
-    std::vector<uint8_t> scratch_written;
 };
 
 } // namespace platform::emulated

@@ -201,6 +201,21 @@ class UserTerminal(harness.PaneTest):
         self.assertFalse(any(re.search("[\u2400-\u2421\ufffd]", r) for r in self.pane.screen()))
         self.end_and_check_restored()
 
+    def test_banner_moves_only_as_the_console_moves_it(self):
+        # The banner and the progress line were never written by the host:
+        # a reverse index at the top moves every row down, so they must not
+        # be left showing where the console now holds other rows.
+        self.start()
+        rows = self.show(b"hello\r\n", "hello")
+        hello = rows.index("hello")
+        rows = self.show(b"\x1b[H\x1bMtop\x1b[10Hten", "ten")
+        expected = [""] * len(rows)
+        expected[0] = "top"
+        expected[hello + 1] = "hello"
+        expected[9] = "ten"
+        self.assertEqual(rows, expected)
+        self.end_and_check_restored()
+
     def test_window_size_change_redraws_and_sends_nothing(self):
         self.start()
         self.show(b"\x1b[2J\x1b[Htop left\x1b[10;5Hmiddle", "middle")

@@ -648,15 +648,22 @@ TEST_F(EmulatedConsole, FrameCountsWholeScreenScrollsUp)
     EXPECT_EQ(captured_frame().scrolled_off_written[2], 1);
     EXPECT_EQ(captured_frame().scrolled_off_written[3], 0);
 
-    // Any other scroll makes the count meaningless.
+    // Other scrolls do not count, nor spoil the count; the cells they move
+    // become written (the user's terminal does not move its own there).
     write(u"\n");
     t_small_rect region{0, 5, 79, 10};
     platform::scroll_screen_buffer(out, region, &region, {0, 4}, ' ', 0x07);
     write(u"\n");
     platform::present_console();
-    EXPECT_EQ(captured_frame().frame.scrolled_lines, -1);
+    EXPECT_EQ(captured_frame().frame.scrolled_lines, 2);
+    EXPECT_EQ(captured_frame().frame.scrolled_off_count, 2);
+    EXPECT_EQ(captured_frame().written[0], 0);
+    EXPECT_EQ(captured_frame().written[4 * 80 + 40], 1);
+    EXPECT_EQ(captured_frame().written[9 * 80 + 40], 1);
+    EXPECT_EQ(captured_frame().written[10 * 80 + 40], 0);
     platform::present_console();
     EXPECT_EQ(captured_frame().frame.scrolled_lines, 0);
+    EXPECT_EQ(captured_frame().frame.scrolled_off_count, 0);
 }
 
 // The line feed at the bottom of the screen scrolls the whole screen one row
@@ -684,12 +691,12 @@ TEST_F(EmulatedConsole, WholeScreenScrollOfOneRow)
     EXPECT_EQ(captured_frame().written[23 * 80 + 40], 1);
     EXPECT_EQ(captured_frame().written[20 * 80 + 40], 0);
 
-    // After another kind of scroll the count stays meaningless.
+    // Another kind of scroll between them leaves the count as it is.
     t_small_rect region{0, 5, 79, 10};
     platform::scroll_screen_buffer(out, region, &region, {0, 4}, ' ', 0x07);
     platform::scroll_screen_buffer(out, all, &all, {0, -1}, ' ', 0x07);
     platform::present_console();
-    EXPECT_EQ(captured_frame().frame.scrolled_lines, -1);
+    EXPECT_EQ(captured_frame().frame.scrolled_lines, 1);
 
     // A screen of one row: the row is blanked.
     emulated::reset(4, 1);

@@ -81,14 +81,22 @@ protected:
 
     // Feeds bytes chunk bytes at a time (0: all at once), a flush after each
     // chunk, and checks the tty against the console after every flush.
-    void run(const std::string& bytes, std::size_t chunk)
+    void run(const std::string& bytes, std::size_t chunk) { run_batches({bytes}, chunk); }
+    // The same for each batch in turn, on one console.
+    void run_batches(const std::vector<std::string>& batches, std::size_t chunk)
     {
         t_stdio_console console;
         t_terminal terminal(&console);
-        test_support::receive_in_chunks(terminal, console, bytes, chunk, [this] {
-            expect_tty_shows_the_console();
-            return !HasFailure();
-        });
+        for (const std::string& bytes : batches) {
+            int failures = failure_count();
+            test_support::receive_in_chunks(terminal, console, bytes, chunk, [this] {
+                int so_far = failure_count();
+                expect_tty_shows_the_console();
+                return failure_count() == so_far;
+            });
+            if (failure_count() != failures)
+                return;
+        }
     }
 
     // Every written cell as the console holds it, in its colours; every
@@ -121,6 +129,27 @@ protected:
         EXPECT_EQ(screen.cursor_visible, shown.cursor_info.visible);
     }
 
+    // The user's terminal takes a new size: what it shows then is anyone's
+    // guess (it may reflow), so the tty starts over full of '#'.
+    void resize_tty(int columns_, int rows_)
+    {
+        columns = columns_;
+        rows = rows_;
+        emulated::resize(columns, rows);
+        screen = t_terminal_model(columns, rows, U'#');
+        before.assign(static_cast<std::size_t>(rows),
+                      std::u32string(static_cast<std::size_t>(columns), U'#'));
+        platform::present_console();
+        expect_tty_shows_the_console();
+    }
+
+    // Failures so far in this test (the checks of a later table row still
+    // run after one row failed).
+    static int failure_count()
+    {
+        return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+    }
+
     std::vector<std::u32string> scrollback() const
     {
         std::vector<std::u32string> lines;
@@ -139,10 +168,10 @@ std::u32string wide(const std::string& ascii)
 }
 
 // Lines of text, some in colour, some longer than a row (they wrap).
-std::string numbered_lines(int count, int long_every)
+std::string numbered_lines(int count, int long_every, int first = 0)
 {
     std::string bytes;
-    for (int n = 0; n < count; ++n) {
+    for (int n = first; n < first + count; ++n) {
         char text[32];
         std::snprintf(text, sizeof text, "line %03d", n);
         if (n % 3 == 1)
@@ -231,6 +260,86 @@ TEST_F(ConsoleOnTty, PastTheBoundTheNewestLinesAreKept)
     ASSERT_EQ(lines.size(), 5u + kept);
     EXPECT_EQ(std::vector<std::u32string>(lines.end() - kept, lines.end()), newest);
     EXPECT_EQ(lines[0], banner[0]);
+}
+
+// Cells the host never wrote (the banner, the progress line) stay where the
+// user's terminal shows them only as long as the console's own screen does
+// nothing to them but scroll up whole, as the tty does too. Any other move
+// draws them as the console holds them, so the tty never shows them
+// elsewhere than the console has them.
+TEST_F(ConsoleOnTty, NeverWrittenCellsStayInStepWithTheConsole)
+{
+    struct t_case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const t_case cases[] = {
+        {"reverse index at the top", "hello\r\n\x1b[H\x1bMtop\x1b[5Hfive"},
+        {"a scroll inside a region", "hello\r\n\x1b[2;5r\x1b[5H\n\nx\x1b[r\x1b[6Hsix"},
+        {"a region scrolled down from its top", "\x1b[1;4r\x1b[H\x1bM\x1bM\x1b[r"},
+        {"insert lines", "hello\r\n\x1b[2H\x1b[2Lnew"},
+        {"delete lines", "hello\r\n\x1b[1H\x1b[Mgone"},
+        {"insert characters on the banner", "\x1b[1;3H\x1b[4@"},
+        {"delete characters on the banner", "\x1b[2;5H\x1b[3P"},
+        {"a region, then lines past the bottom", "\x1b[3;5r\x1b[5H\n\n\x1b[r\x1b[6H" + numbered_lines(12, 0)},
+        {"lines, then a region", numbered_lines(3, 0) + "\x1b[1;3r\x1b[3H\n\x1b[r" + numbered_lines(9, 0, 3)},
+    };
+    for (const t_case& c : cases) {
+        for (std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+            SCOPED_TRACE(std::string(c.what) + " in chunks of " + std::to_string(chunk));
+            start(40, 6);
+            run(c.bytes, chunk);
+            TearDown();
+        }
+    }
+}
+
+// A resize draws every cell anew; after it no cell is left to the tty.
+TEST_F(ConsoleOnTty, AfterAResizeEveryCellIsTheConsoles)
+{
+    start(40, 6);
+    t_stdio_console console;
+    t_terminal terminal(&console);
+    auto feed = [&](const std::string& bytes) {
+        test_support::receive_in_chunks(terminal, console, bytes, 0, [this] {
+            int failures = failure_count();
+            expect_tty_shows_the_console();
+            return failure_count() == failures;
+        });
+    };
+    feed("hello\r\n");
+    resize_tty(30, 8);
+    feed("\x1b[2;5r\x1b[5H\n\n\x1b[r\x1b[1;3H\x1b[2@" + numbered_lines(10, 0));
+    resize_tty(50, 4);
+    feed("\x1b[H\x1bM" + numbered_lines(3, 0));
+}
+
+// The lines of the console's own screen reach the scrollback when the host
+// switches to its alternate buffer and back within one read, or back and
+// forth again, and with the tty's own alternate screen or without it.
+TEST_F(ConsoleOnTty, LinesAroundTheAlternateBufferReachTheScrollback)
+{
+    const std::vector<std::string> batches = {
+        numbered_lines(10, 0) + "\x1b[?1049h\x1b[2J\x1b[Heditor\x1b[?1049l" + numbered_lines(10, 0, 10) +
+            "\x1b[?1049h\x1b[Hagain",
+        "\x1b[?1049l" + numbered_lines(10, 0, 20) + "\x1b[?1049h\x1b[Hthird",
+        "\x1b[?1049l" + numbered_lines(10, 0, 30),
+    };
+    for (bool alternate_screen : {true, false}) {
+        for (std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+            SCOPED_TRACE(std::string(alternate_screen ? "with" : "without") +
+                         " the alternate screen, chunks of " + std::to_string(chunk));
+            start(20, 5);
+            frame_writer.use_alternate_screen(alternate_screen);
+            run_batches(batches, chunk);
+            std::vector<std::u32string> expected = rows_of_numbered_lines(40, 0, 20);
+            // The cursor sits on a blank row after the last line.
+            expected.resize(expected.size() + 1 - 5);
+            EXPECT_EQ(scrollback(), expected);
+            TearDown();
+        }
+    }
 }
 
 } // namespace

@@ -158,6 +158,7 @@ TEST(FrameWriter, WholeScreenScrollIsARealScroll)
     buffer.put(0, 3, u"four");
     t_frame f = buffer.frame();
     f.scrolled_lines = 2;
+    f.scrolled_off_count = 2;
     f.cursor_y = 3;
     out.clear();
     writer.draw(f, out);
@@ -211,6 +212,7 @@ TEST(FrameWriter, ScrollOfMoreThanAScreen)
     buffer.put(0, 0, u"new");
     t_frame f = buffer.frame();
     f.scrolled_lines = 40;
+    f.scrolled_off_count = 40;
     writer.draw(f, out);
     t_terminal_model screen(10, 3);
     screen.feed(out);

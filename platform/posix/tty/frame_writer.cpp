@@ -209,12 +209,13 @@ void t_frame_writer::delete_top_lines(int lines, std::string& out)
     forget_top_rows(n);
 }
 
-// The whole screen moved up: the tty scrolls as many lines, so that the
-// lines that left the top reach its scrollback, each as it was when it left.
+// The console's own screen moved up: the tty scrolls as many lines, so that
+// the lines that left the top reach its scrollback, each as it was when it
+// left (all of it drawn when every_cell: nothing of before us is left).
 // A line is drawn on the tty before the line feed that takes it off
 // the top: those on the screen now where they are, the later ones on the
 // bottom row as the feeds bring it in.
-void t_frame_writer::push_scrolled_off(const t_frame& frame, std::string& out)
+void t_frame_writer::push_scrolled_off(const t_frame& frame, bool every_cell, std::string& out)
 {
     const emulated::t_rows& lines = frame.scrolled_off;
     auto width = static_cast<std::size_t>(columns_);
@@ -222,13 +223,13 @@ void t_frame_writer::push_scrolled_off(const t_frame& frame, std::string& out)
     auto written_of = [&](int k) { return lines.written + static_cast<std::size_t>(k) * width; };
     // The oldest lines the console let go of: the tty's top lines go as
     // it shows them.
-    feed_lines(std::min(std::max(frame.scrolled_lines - lines.count, 0), rows_), out);
+    feed_lines(std::min(std::max(frame.scrolled_off_count - lines.count, 0), rows_), out);
     for (int k = 0; k < std::min(lines.count, rows_); ++k)
-        draw_row(k, cells_of(k), written_of(k), false, out);
+        draw_row(k, cells_of(k), written_of(k), every_cell, out);
     for (int k = 0; k < lines.count; ++k) {
         feed_lines(1, out);
         if (k + rows_ < lines.count)
-            draw_row(rows_ - 1, cells_of(k + rows_), written_of(k + rows_), false, out);
+            draw_row(rows_ - 1, cells_of(k + rows_), written_of(k + rows_), every_cell, out);
     }
 }
 
@@ -305,18 +306,25 @@ void t_frame_writer::draw(const t_frame& frame, std::string& out)
         saved_valid_ = false;
         cursor_x_ = cursor_y_ = -1;
     }
-    // The first frame scrolls as any other: the tty's rows are those
-    // the console started on.
-    bool scrolled = !resized && !frame.buffer_switched && frame.scrolled_lines > 0;
     bool alternate = frame.buffer != 0;
-    if (use_alternate_screen_ && alternate != alternate_shown_)
-        switch_screen(alternate, every_cell, out);
+    // The lines of the console's own screen scroll on the tty's normal
+    // screen: it comes back for them (and for the normal buffer shown) ...
+    bool lines = !resized && frame.scrolled_off_count > 0;
+    if (use_alternate_screen_ && alternate_shown_ && (!alternate || lines))
+        switch_screen(false, every_cell, out);
+    // The first frame scrolls as any other: the tty's rows are those the
+    // console started on. Without an alternate screen of its own the tty
+    // may show the host's alternate buffer, nothing of before us.
+    if (lines && !alternate_shown_)
+        push_scrolled_off(frame, every_cell || drawn_buffer_ != 0, out);
+    // ... and is left after them.
+    if (use_alternate_screen_ && alternate && !alternate_shown_)
+        switch_screen(true, every_cell, out);
     else if (frame.buffer_switched && !use_alternate_screen_)
         every_cell = true;
-    else if (scrolled && frame.buffer == 0)
-        push_scrolled_off(frame, out);
-    else if (scrolled)
+    else if (!resized && alternate && !frame.buffer_switched && frame.scrolled_lines > 0)
         delete_top_lines(frame.scrolled_lines, out);
+    drawn_buffer_ = frame.buffer;
 
     if (frame.title_changed)
         append_title(out, frame.title);

@@ -52,7 +52,8 @@ private:
     int cursor_visible_ = -1;
     int frame_cursor_y_ = 0;
     bool use_alternate_screen_ = true;
-    bool alternate_shown_ = false;
+    bool alternate_shown_ = false; // on the tty's own alternate screen
+    int drawn_buffer_ = 0;         // the buffer of the last frame drawn
     // The normal screen's state while the alternate one is shown; not valid
     // after a resize, when the tty may have reflowed it.
     std::vector<t_cell> saved_shown_;
@@ -73,7 +74,7 @@ private:
     void feed_lines(int lines, std::string& out);
     void delete_top_lines(int lines, std::string& out);
     void forget_top_rows(int lines);
-    void push_scrolled_off(const t_frame& frame, std::string& out);
+    void push_scrolled_off(const t_frame& frame, bool every_cell, std::string& out);
     // Draws the cells of a row of cells (with written flags) on row y that
     // differ from what the tty shows there; never-written cells stay.
     void draw_row(int y, const t_cell* cells, const uint8_t* written, bool every_cell, std::string& out);

@@ -7,7 +7,9 @@ sides alike. Figures are medians.
 
     bench.py --build DIR --data DIR [--reps N] [--keys N] [--slice BYTES] [--only PARTS]
 
-DIR of --data holds big-plain.bin and big-mixed.bin (scripts/lib/throughput_streams.py).
+DIR of --data holds big-plain.bin, big-mixed.bin and big-utf8.bin
+(scripts/lib/throughput_streams.py); the last is read as UTF-8, by the core
+benchmark only.
 PARTS is a comma list of core, e2e, draw, keys, rss (default: all).
 """
 
@@ -30,9 +32,11 @@ import time
 import fcntl
 
 STREAMS = ["big-plain", "big-mixed"]
+CORE_STREAMS = STREAMS + ["big-utf8"]
 TARGETS = {
     ("core", "big-plain"): 10.0,
     ("core", "big-mixed"): 4.0,
+    ("core", "big-utf8"): 5.0,
     ("e2e", "big-plain"): 4.0,
     ("e2e", "big-mixed"): 4.0,
     ("keys", "median"): 2.0,  # at most twice the plain relay's
@@ -155,7 +159,7 @@ def percentile(values, fraction):
 
 
 def bench_core(args, table):
-    files = [os.path.join(args.data, name + ".bin") for name in STREAMS]
+    files = [os.path.join(args.data, name + ".bin") for name in CORE_STREAMS]
     command = [os.path.join(args.build, "vorlix-bench-core"), "--reps", str(args.reps)]
     if args.slice:
         command += ["--slice", str(args.slice)]
@@ -167,7 +171,7 @@ def bench_core(args, table):
         match = re.match(r"core (\S+) (\S+) ([0-9.]+) MB/s", line)
         if match:
             rates[(match.group(1), match.group(2))] = float(match.group(3))
-    for stream in STREAMS:
+    for stream in CORE_STREAMS:
         ours = rates.get((stream, "vorlix"))
         ref = rates.get((stream, "libvterm"))
         table.row(stream, "core in-process 80x25, MB/s", ours, "libvterm", ref,
@@ -482,7 +486,9 @@ def main():
     with tempfile.TemporaryDirectory(prefix="vorlix-bench-") as temp:
         args.temp = temp
         if args.slice:  # file-based references read the same slice
-            for name, stream in streams.items():
+            for name in CORE_STREAMS:
+                with open(os.path.join(args.data, name + ".bin"), "rb") as source:
+                    stream = source.read(args.slice)
                 with open(os.path.join(temp, name + ".bin"), "wb") as f:
                     f.write(stream)
             args.data = temp

@@ -100,16 +100,18 @@ int main(int argc, char** argv)
         if (slice && stream.size() > slice)
             stream.resize(slice);
 
-        // Vorlix reads the stream as a telnet host sends it.
+        // Vorlix reads the stream as a telnet host sends it. A stream whose
+        // name says UTF-8 is read as UTF-8 by both emulators.
         std::string escaped = bench::telnet_escape(stream);
+        bool utf8 = base_name(path).find("utf8") != std::string::npos;
         std::vector<t_engine> engines;
         engines.push_back(
             {"vorlix",
-             [&](const std::string&) { return bench::run_vorlix(escaped, columns, rows, chunk_size); },
+             [&](const std::string&) { return bench::run_vorlix(escaped, columns, rows, chunk_size, utf8); },
              {}});
         engines.push_back(
             {"libvterm",
-             [&](const std::string& s) { return bench::run_libvterm(s, columns, rows, chunk_size); },
+             [&](const std::string& s) { return bench::run_libvterm(s, columns, rows, chunk_size, utf8); },
              {}});
         engines.push_back(
             {"ceiling",

@@ -46,13 +46,15 @@ std::string telnet_escape(const std::string& stream)
     return escaped;
 }
 
-uint64_t run_vorlix(const std::string& escaped, int columns, int rows, std::size_t chunk_size)
+uint64_t run_vorlix(const std::string& escaped, int columns, int rows, std::size_t chunk_size, bool utf8)
 {
     platform::emulated::reset(columns, rows);
     uint64_t sum = 0;
     {
         t_stdio_console console;
         t_terminal terminal(&console);
+        if (utf8)
+            terminal.set_host_charset(t_charset::utf8);
         t_socket connection; // no socket: every byte comes from the buffer
         io::t_socket_input_stream host(&connection);
         t_null_stream replies;

@@ -9,11 +9,12 @@
 
 namespace bench {
 
-uint64_t run_libvterm(std::string_view stream, int columns, int rows, std::size_t chunk_size)
+uint64_t run_libvterm(std::string_view stream, int columns, int rows, std::size_t chunk_size, bool utf8)
 {
     VTerm* vt = vterm_new(rows, columns);
-    // The hosts in the streams run with LANG=C: bytes are characters.
-    vterm_set_utf8(vt, 0);
+    // The hosts of the 8-bit streams run with LANG=C: bytes are characters;
+    // the UTF-8 stream's hosts run in a UTF-8 locale.
+    vterm_set_utf8(vt, utf8 ? 1 : 0);
     VTermScreen* screen = vterm_obtain_screen(vt);
     vterm_screen_enable_altscreen(screen, 1);
     vterm_screen_reset(screen, 1);

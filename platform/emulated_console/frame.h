@@ -28,7 +28,8 @@ struct t_cell
     // whose right half, the next cell, holds 0. A wide character is never cut:
     // whatever overwrites or erases one of its halves blanks the other.
     uint8_t width = 1;
-    uint8_t unused = 0;
+    // How many of marks are in use.
+    uint8_t mark_count = 0;
     // Combining characters joined to this one, in the order written; 0 for
     // none.
     char32_t marks[max_marks] = {};

@@ -152,13 +152,20 @@ void t_screen_buffer::join(char32_t mark)
     std::size_t at = index(x, cursor.y);
     if (cells[at].width == 0 && x > 0)
         --at;
-    for (char32_t& slot : cells[at].marks) {
-        if (slot == 0) {
-            slot = mark;
-            written[at] = 1;
-            return;
-        }
+    t_cell& cell = cells[at];
+    if (cell.mark_count < max_marks) {
+        cell.marks[cell.mark_count++] = mark;
+        written[at] = 1;
     }
+}
+
+void t_screen_buffer::store_over_special(char32_t character)
+{
+    blank_other_half(cursor.x, cursor.y);
+    std::size_t at = index(cursor.x, cursor.y);
+    cells[at] = {character, attribute};
+    written[at] = 1;
+    advance();
 }
 
 void t_screen_buffer::blank_cell(int x, int y)
@@ -328,7 +335,15 @@ void t_screen_buffer::blank_row(int y, t_cell fill)
 {
     std::size_t start = index(0, y);
     auto count = static_cast<std::size_t>(column_count);
-    std::fill_n(cells.data() + start, count, fill);
+    // The first cell, then the cells filled so far copied after themselves:
+    // a few wide copies instead of a store or two per cell.
+    t_cell* row = cells.data() + start;
+    row[0] = fill;
+    for (std::size_t done = 1; done < count;) {
+        std::size_t more = std::min(done, count - done);
+        std::memcpy(static_cast<void*>(row + done), row, more * sizeof(t_cell));
+        done += more;
+    }
     std::memset(written.data() + start, 1, count);
 }
 

@@ -107,10 +107,23 @@ private:
     void store(char32_t character)
     {
         std::size_t at = index(cursor.x, cursor.y);
-        if (cells[at].width != 1)
-            blank_other_half(cursor.x, cursor.y);
-        cells[at] = {character, attribute};
+        t_cell& cell = cells[at];
+        // Nearly always a plain cell is overwritten: its character and
+        // attribute are all that change. A half of a wide character or a
+        // cell with combining characters takes the way out of line.
+        if (cell.width != 1 || cell.mark_count != 0) [[unlikely]] {
+            store_over_special(character);
+            return;
+        }
+        cell.code_point = character;
+        cell.attribute = attribute;
         written[at] = 1;
+        advance();
+    }
+    [[gnu::noinline]] void store_over_special(char32_t character);
+    // The cursor past a cell just stored.
+    void advance()
+    {
         if (cursor.x < column_count - 1)
             ++cursor.x;
         else if (mode & mode_wrap_at_eol)

@@ -70,7 +70,7 @@ std::string row_text(const t_screen_buffer& buffer, int y)
 {
     int end = buffer.columns();
     auto blank = [](const t_cell& cell) {
-        return cell.code_point == U' ' && cell.width == 1 && cell.marks[0] == 0;
+        return cell.code_point == U' ' && cell.width == 1 && cell.mark_count == 0;
     };
     while (end > 0 && blank(buffer.cell(end - 1, y)))
         --end;

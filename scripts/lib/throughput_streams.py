@@ -10,6 +10,12 @@ seeds so that every run and every machine gets the same bytes:
                  pagers, process monitors, a file manager, a shell) one after
                  another, each followed by a long `ls -la --color=always`
                  listing, so that listings are a little over half the bytes.
+  big-utf8.bin   the mixed stream's kind of content as a host in a UTF-8
+                 locale sends it: the recordings made under a UTF-8 locale
+                 (RECORDINGS_DIR/utf8/*.bin, when there are any) or the
+                 others, each followed by a coloured listing with accented,
+                 CJK and emoji names, a dialog box drawn in UTF-8 box
+                 drawing, CJK prose and lines with emoji.
 
 Each is SIZE bytes (default 32 MiB). The streams are made where they are
 used and never stored.
@@ -179,12 +185,85 @@ def mixed(size, recordings_dir):
     return bytes(out[:size])
 
 
+CJK = "\u65e5\u672c\u8a9e\u306e\u6587\u7ae0\u3068\u4e2d\u6587\u5b57\u7b26\u3001\u6f22\u5b57\u304b\u306a\u30ab\u30ca\u3002"
+ACCENTED = "caf\u00e9 na\u00efve r\u00e9sum\u00e9 \u00fcber gr\u00f6\u00dfe se\u00f1or \u0107evap \u0142\u00f3d\u017a"
+EMOJI = "\U0001F600\U0001F680\U0001F389\u2728\U0001F4C1\U0001F525"
+
+
+def utf8_listing(rng, size):
+    """ls -la --color=always of names in many scripts, size bytes or a little
+    more."""
+    out = []
+    length = 0
+    while length < size:
+        kind = rng.random()
+        if kind < 0.3:
+            name = rng.choice(ACCENTED.split()) + ".txt"
+        elif kind < 0.6:
+            start = rng.randrange(len(CJK) - 4)
+            name = CJK[start:start + rng.randrange(2, 5)]
+        elif kind < 0.7:
+            name = rng.choice(EMOJI) + " photos"
+        else:
+            name = rng.choice(WORDS).lower() + ".c"
+        colour = rng.choice(["\x1b[01;34m", "\x1b[01;32m", "\x1b[0m"])
+        line = "-rw-r--r-- 1 user user %7d Jan %2d 12:%02d %s%s\x1b[0m\r\n" % (
+            rng.randrange(1, 10 ** 6), rng.randrange(1, 31), rng.randrange(60), colour, name)
+        out.append(line)
+        length += len(line.encode())
+    return "".join(out).encode()
+
+
+def dialog(rng):
+    """A dialog box in box drawing over a blue screen, with CJK and accented
+    text inside, as a curses program in a UTF-8 locale draws it."""
+    top, left, width = rng.randrange(2, 8), rng.randrange(2, 20), 40
+    out = ["\x1b[44m\x1b[2J\x1b[%d;%dH\x1b[47;30m\u250c%s\u2510" % (top, left, "\u2500" * width)]
+    texts = [CJK[:12], ACCENTED[:36], EMOJI + " " + CJK[3:9], "\u2502 \u251c\u2524 \u2588\u2591"]
+    for k, text in enumerate(texts):
+        out.append("\x1b[%d;%dH\u2502 %s\x1b[%d;%dH\u2502" % (top + 1 + k, left, text, top + 1 + k, left + width + 1))
+    out.append("\x1b[%d;%dH\u2514%s\u2518\x1b[0m" % (top + 5, left, "\u2500" * width))
+    return "".join(out).encode()
+
+
+def prose_utf8(rng, lines):
+    """Lines of CJK text and of accented words with emoji, CR LF ended."""
+    out = []
+    for _ in range(lines):
+        if rng.random() < 0.5:
+            start = rng.randrange(len(CJK) - 10)
+            out.append((CJK[start:] + CJK)[:rng.randrange(10, 38)])
+        else:
+            out.append(" ".join(rng.choice(ACCENTED.split() + list(EMOJI)) for _ in range(rng.randrange(5, 12))))
+    return ("\r\n".join(out) + "\r\n").encode()
+
+
+def utf8(size, recordings_dir):
+    """The UTF-8 stream, size bytes."""
+    paths = sorted(glob.glob(os.path.join(recordings_dir, "utf8", "*.bin")))
+    paths = paths or sorted(glob.glob(os.path.join(recordings_dir, "*.bin")))
+    sessions = []
+    for path in paths:
+        with open(path, "rb") as recording:
+            sessions.append(recording.read())
+    rng = random.Random(20240103)
+    out = bytearray()
+    while len(out) < size:
+        for session in sessions:
+            out += session
+            out += utf8_listing(rng, len(session) // 2)
+            out += dialog(rng)
+            out += prose_utf8(rng, 40)
+    return bytes(out[:size])
+
+
 def main():
     if len(sys.argv) not in (3, 4):
         raise SystemExit(__doc__)
     out_dir, recordings_dir = sys.argv[1:3]
     size = int(sys.argv[3]) if len(sys.argv) > 3 else SIZE
-    for name, data in (("big-plain", plain(size)), ("big-mixed", mixed(size, recordings_dir))):
+    for name, data in (("big-plain", plain(size)), ("big-mixed", mixed(size, recordings_dir)),
+                       ("big-utf8", utf8(size, recordings_dir))):
         with open(os.path.join(out_dir, name + ".bin"), "wb") as out:
             out.write(data)
 

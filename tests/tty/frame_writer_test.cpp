@@ -430,7 +430,7 @@ TEST(FrameWriter, WideAndCombinedCharactersAreDrawnOnceThenThePlaceIsSetAgain)
     buffer.put_wide(0, 0, U'\u65e5');
     buffer.put(2, 0, u"a");
     buffer.put_wide(3, 0, U'\U0001F600');
-    buffer.cells[5] = {U'e', 0x07, 1, 0, {U'\u0301', 0}};
+    buffer.cells[5] = {U'e', 0x07, 1, 1, {U'\u0301', 0}};
     buffer.written[5] = 1;
     buffer.put(6, 0, u"z");
     buffer.put_wide(6, 1, U'\u672c'); // ends on the last column

@@ -64,7 +64,7 @@ bool width_may_differ(const t_cell& cell)
     // Wide characters, emoji and combined characters: ttys disagree on how
     // many columns some of them take.
     char32_t c = cell.code_point;
-    return cell.width == 2 || cell.marks[0] != 0 || (c >= 0x2600 && c < 0x2800) || c >= 0x1F000;
+    return cell.width == 2 || cell.mark_count != 0 || (c >= 0x2600 && c < 0x2800) || c >= 0x1F000;
 }
 
 // Always from a reset, so nothing of an earlier attribute lingers. The

@@ -2,7 +2,9 @@
 // stand for them and runs the registered handlers, newest first, as the
 // console would. SIGINT is the Ctrl+C event; SIGQUIT, SIGHUP and SIGTERM are
 // the break, close and shutdown events, which, unhandled, end the process
-// after the tty is handed back. SIGWINCH is the window size.
+// after the tty is handed back. SIGWINCH is the window size. SIGTSTP stops
+// the program with the tty handed back; SIGCONT, after any stop, takes the
+// tty again.
 #include <pthread.h>
 #include <signal.h>
 
@@ -12,8 +14,10 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/posix/posix_internal.h"
 #include "platform/posix/tty/keyboard.h"
 #include "platform/posix/tty/mode.h"
+#include "platform/posix/tty/session.h"
 
 namespace platform {
 namespace {
@@ -46,6 +50,25 @@ bool run_handlers(uint32_t control_type)
     posix::end_by_signal(signal_number);
 }
 
+// The default action of SIGTSTP (a stop), with the tty handed back for the
+// time the program is stopped. In an orphaned process group the stop does
+// not happen, and no SIGCONT follows: the tty is taken again at once.
+void stop_by(int signal_number)
+{
+    posix::suspend_tty_session();
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal_number);
+    ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+    ::raise(signal_number);
+    ::pthread_sigmask(SIG_BLOCK, &only, nullptr);
+    sigset_t pending;
+    sigemptyset(&pending);
+    ::sigpending(&pending);
+    if (!sigismember(&pending, SIGCONT))
+        posix::resume_tty_session();
+}
+
 void watch_signals()
 {
     for (;;) {
@@ -54,6 +77,8 @@ void watch_signals()
             continue;
         switch (signal_number) {
         case SIGWINCH: posix::note_tty_resized(); break;
+        case SIGTSTP: stop_by(signal_number); break;
+        case SIGCONT: posix::resume_tty_session(); break;
         case SIGINT:
             if (!run_handlers(ctrl_c_event))
                 end_by(signal_number);
@@ -80,7 +105,7 @@ void watch_signals()
 void start_thread()
 {
     sigemptyset(&watched);
-    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGWINCH})
+    for (int signal_number : {SIGINT, SIGQUIT, SIGHUP, SIGTERM, SIGWINCH, SIGTSTP, SIGCONT})
         sigaddset(&watched, signal_number);
     // Blocked here and in every thread started later, so only sigwait takes them.
     ::pthread_sigmask(SIG_BLOCK, &watched, nullptr);
@@ -89,11 +114,16 @@ void start_thread()
 
 } // namespace
 
+void posix::start_signal_thread()
+{
+    std::call_once(thread_started, start_thread);
+}
+
 bool add_ctrl_handler(t_ctrl_handler handler)
 {
     if (!handler)
         return false;
-    std::call_once(thread_started, start_thread);
+    posix::start_signal_thread();
     std::lock_guard lock(handlers_mutex);
     handlers.push_back(handler);
     return true;

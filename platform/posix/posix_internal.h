@@ -41,4 +41,10 @@ inline bool is_writable_handle(t_handle handle)
     return handle >= writable_handle_base && handle < 2 * writable_handle_base;
 }
 
+// Starts the signal thread (control.cpp) once: from then on the signals that
+// stand for control events, end or stop the program or resize the tty are
+// taken by it alone. Called before the tty's mode changes and before any
+// other thread starts, since threads take the blocked signals from theirs.
+void start_signal_thread();
+
 } // namespace platform::posix

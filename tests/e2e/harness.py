@@ -355,6 +355,13 @@ class Pane:
         with open(self.file("stty-before")) as before, open(self.file("stty-after")) as after:
             return before.read(), after.read()
 
+    def tty(self):
+        """The path of the pane's tty."""
+        return self.tmux("display-message", "-p", "-t", "e2e", "#{pane_tty}").strip()
+
+    def server_pid(self):
+        return int(self.tmux("display-message", "-p", "-t", "e2e", "#{pid}"))
+
     def kill(self):
         """Ends the tmux server and whatever still runs in the pane."""
         if not self.started:

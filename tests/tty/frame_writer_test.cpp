@@ -307,6 +307,65 @@ TEST(FrameWriter, WithoutAlternateScreenBufferSwitchRedrawsEveryCell)
     EXPECT_EQ(screen.line(2), U"prompt$");
 }
 
+// The program was stopped and someone else drew on the tty (after the
+// writer left it, as a stop does, or without that, as after SIGSTOP): the
+// next frame draws every cell, the title and the cursor anew, and coming
+// back from the alternate screen later draws every cell of the normal one.
+TEST(FrameWriter, StartingAgainDrawsTheWholeScreen)
+{
+    for (bool left : {true, false}) {
+        for (int shown : {0, 1}) {
+            SCOPED_TRACE(testing::Message() << "left " << left << ", buffer " << shown);
+            t_buffer normal(10, 3);
+            normal.put(0, 1, u"shell$");
+            t_buffer alternate(10, 3);
+            alternate.put(0, 0, u"editor");
+            t_buffer& buffer = shown == 0 ? normal : alternate;
+            t_frame_writer writer;
+            t_terminal_model screen(10, 3);
+            std::string out;
+            t_frame f = buffer.frame();
+            f.buffer = shown;
+            f.title_changed = true;
+            f.title = "host";
+            f.cursor_visible = false;
+            writer.draw(f, out);
+            if (left)
+                writer.leave(out);
+            screen.feed(out);
+            for (int row = 0; row < 3; ++row)
+                screen.set_line(row, U"##########");
+            screen.title = "user";
+            screen.cursor_visible = true;
+
+            writer.start_again();
+            f.title_changed = false;
+            out.clear();
+            writer.draw(f, out);
+            screen.feed(out);
+            EXPECT_TRUE(screen.faults.empty());
+            EXPECT_EQ(screen.alternate, shown == 1);
+            for (int row = 0; row < 3; ++row)
+                EXPECT_EQ(screen.lines[row].find(U'#'), std::u32string::npos) << row;
+            EXPECT_EQ(screen.line(shown == 0 ? 1 : 0), shown == 0 ? U"shell$" : U"editor");
+            EXPECT_EQ(screen.title, "host");
+            EXPECT_FALSE(screen.cursor_visible);
+
+            if (shown == 1) {
+                f = normal.frame();
+                f.buffer_switched = true;
+                out.clear();
+                writer.draw(f, out);
+                screen.feed(out);
+                EXPECT_FALSE(screen.alternate);
+                for (int row = 0; row < 3; ++row)
+                    EXPECT_EQ(screen.lines[row].find(U'#'), std::u32string::npos) << row;
+                EXPECT_EQ(screen.line(1), U"shell$");
+            }
+        }
+    }
+}
+
 TEST(FrameWriter, ResizeRedrawsEveryCellAtTheNewSize)
 {
     t_buffer small(5, 2);

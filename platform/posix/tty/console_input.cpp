@@ -29,6 +29,7 @@ std::deque<std::string> handed_pastes;
 std::once_flag wake_created;
 std::atomic<int> wake_event{-1};
 std::atomic<bool> resize_pending{false};
+std::atomic<bool> redraw_pending{false};
 
 // The wait for the rest of an unfinished key: a timer the console input
 // handle covers, so that the loop's wait returns when it runs out and
@@ -139,19 +140,29 @@ void wake_for_held_input()
         wake_console_input();
 }
 
-void follow_resize()
+// True when the console took a new size of the tty's.
+bool follow_resize()
 {
     if (!resize_pending.exchange(false))
-        return;
+        return false;
     int columns = 0;
     int rows = 0;
     if (!tty_size(columns, rows))
-        return;
+        return false;
     const emulated::t_screen_buffer& shown = emulated::shown_buffer();
     if (columns == shown.columns() && rows == shown.rows())
-        return;
+        return false;
     emulated::resize(columns, rows);
-    present_console();
+    return true;
+}
+
+// The tty's size followed, and the screen drawn at once when it changed or
+// had to be drawn anew.
+void follow_tty()
+{
+    bool resized = follow_resize();
+    if (redraw_pending.exchange(false) || resized)
+        present_console();
 }
 
 } // namespace
@@ -176,6 +187,12 @@ void wake_console_input()
 void note_tty_resized()
 {
     resize_pending = true;
+    wake_console_input();
+}
+
+void note_tty_redraw_needed()
+{
+    redraw_pending = true;
     wake_console_input();
 }
 
@@ -212,7 +229,7 @@ bool get_input_event_count(t_handle input, uint32_t& count)
     count = 0;
     if (input != STDIN_FILENO)
         return false;
-    posix::follow_resize();
+    posix::follow_tty();
     if (posix::decoder.records.empty())
         posix::read_keyboard();
     count = static_cast<uint32_t>(std::min<std::size_t>(posix::decoder.records.size(), UINT32_MAX));

@@ -292,10 +292,13 @@ void t_frame_writer::draw(const t_frame& frame, std::string& out)
     if (frame.columns <= 0 || frame.rows <= 0 || frame.cells == nullptr)
         return;
     // Every cell is drawn (not only those written since start-up) once the
-    // tty no longer shows what it showed before us: after a resize.
+    // tty no longer shows what it showed before us: after a resize, or when
+    // it was used by others.
+    bool again = started_ && start_again_;
+    start_again_ = false;
     bool resized = started_ && (frame.columns != columns_ || frame.rows != rows_ || frame.resized);
-    bool every_cell = resized;
-    if (!started_ || resized) {
+    bool every_cell = resized || again;
+    if (!started_ || resized || again) {
         started_ = true;
         columns_ = frame.columns;
         rows_ = frame.rows;
@@ -309,7 +312,7 @@ void t_frame_writer::draw(const t_frame& frame, std::string& out)
     bool alternate = frame.buffer != 0;
     // The lines of the console's own screen scroll on the tty's normal
     // screen: it comes back for them (and for the normal buffer shown) ...
-    bool lines = !resized && frame.scrolled_off_count > 0;
+    bool lines = !resized && !again && frame.scrolled_off_count > 0;
     if (use_alternate_screen_ && alternate_shown_ && (!alternate || lines))
         switch_screen(false, every_cell, out);
     // The first frame scrolls as any other: the tty's rows are those the
@@ -322,12 +325,17 @@ void t_frame_writer::draw(const t_frame& frame, std::string& out)
         switch_screen(true, every_cell, out);
     else if (frame.buffer_switched && !use_alternate_screen_)
         every_cell = true;
-    else if (!resized && alternate && !frame.buffer_switched && frame.scrolled_lines > 0)
+    else if (!resized && !again && alternate && !frame.buffer_switched && frame.scrolled_lines > 0)
         delete_top_lines(frame.scrolled_lines, out);
     drawn_buffer_ = frame.buffer;
+    // Nor is the normal screen under the alternate one ours any more.
+    if (again)
+        saved_valid_ = false;
 
-    if (frame.title_changed)
+    if (frame.title_changed || (again && title_sent_)) {
         append_title(out, frame.title);
+        title_sent_ = true;
+    }
 
     for (int y = 0; y < rows_; ++y) {
         std::size_t row = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns_);
@@ -346,6 +354,17 @@ void t_frame_writer::draw(const t_frame& frame, std::string& out)
     // One bell for a batch: several at once sound as one anyway.
     if (frame.bells > 0)
         out += '\x07';
+}
+
+void t_frame_writer::start_again()
+{
+    start_again_ = true;
+    // leave() went back to the normal screen; after a SIGSTOP the tty may
+    // still show the alternate one, which switching to it again only clears.
+    alternate_shown_ = false;
+    cursor_x_ = cursor_y_ = -1;
+    attribute_ = -1;
+    cursor_visible_ = -1;
 }
 
 void t_frame_writer::leave(std::string& out) const

@@ -23,6 +23,10 @@ public:
     // Appends what hands the tty back with the last frame still on it:
     // default attributes, the cursor shown, on a fresh line below its row.
     void leave(std::string& out) const;
+    // The tty no longer shows what was drawn on it (the program was stopped
+    // and the tty used meanwhile, after leave() or without it): the next
+    // frame draws every cell, the cursor and the title anew.
+    void start_again();
 
     // The attribute the tty's default colours stand for.
     static constexpr uint16_t default_attribute = 0x07;
@@ -37,6 +41,8 @@ private:
     int columns_ = 0;
     int rows_ = 0;
     bool started_ = false;
+    bool start_again_ = false;
+    bool title_sent_ = false;
     // What the tty shows, as far as we drew it; known_ is 0 for cells we
     // never drew (they show whatever was there before us). Row y of the
     // tty is row (top_ + y) % rows_ here, so that a scroll moves top_

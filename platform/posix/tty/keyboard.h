@@ -13,6 +13,9 @@ void wake_console_input();
 // The tty's size changed: the console follows it at the next poll, on the
 // main thread. Any thread.
 void note_tty_resized();
+// The tty lost what was drawn on it: the whole screen is drawn at the next
+// poll, on the main thread. Any thread.
+void note_tty_redraw_needed();
 // Asks the tty where its cursor is (0-based cell); false when it does
 // not answer in time. Keys typed meanwhile are kept.
 bool query_cursor_position(int& x, int& y);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 
 namespace platform::posix {
 namespace {
@@ -19,6 +20,10 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<std::size_t>
 termios kept_mode{};
 std::atomic<bool> mode_kept{false}; // kept_mode holds the mode before ours
 std::atomic<bool> raw_set{false};   // the tty is in raw mode now
+bool raw_paused = false;            // raw mode is off while the program is stopped
+// Orders the mode's changes outside signal handlers: the main thread's
+// against the signal thread's stop and continue.
+std::mutex mode_mutex;
 
 char leaving_bytes[512];
 std::atomic<std::size_t> leaving_length{0};
@@ -38,6 +43,8 @@ termios raw_from(const termios& mode)
 
 bool enter_raw_mode()
 {
+    std::lock_guard lock(mode_mutex);
+    raw_paused = false;
     if (!mode_kept) {
         if (::tcgetattr(STDIN_FILENO, &kept_mode) != 0)
             return false;
@@ -52,8 +59,30 @@ bool enter_raw_mode()
 
 void leave_raw_mode()
 {
+    std::lock_guard lock(mode_mutex);
+    raw_paused = false;
     if (raw_set.exchange(false))
         ::tcsetattr(STDIN_FILENO, TCSADRAIN, &kept_mode);
+}
+
+void pause_raw_mode()
+{
+    std::lock_guard lock(mode_mutex);
+    if (raw_set.exchange(false)) {
+        ::tcsetattr(STDIN_FILENO, TCSADRAIN, &kept_mode);
+        raw_paused = true;
+    }
+}
+
+void resume_raw_mode()
+{
+    std::lock_guard lock(mode_mutex);
+    if (!raw_paused && !raw_set)
+        return;
+    raw_paused = false;
+    termios raw = raw_from(kept_mode);
+    if (::tcsetattr(STDIN_FILENO, TCSANOW, &raw) == 0)
+        raw_set = true;
 }
 
 void arm_leaving_bytes(const char* bytes, std::size_t count)

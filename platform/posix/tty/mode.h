@@ -15,6 +15,12 @@ namespace platform::posix {
 bool enter_raw_mode();
 // Puts the kept mode back, after the output written so far has gone out.
 void leave_raw_mode();
+// While the program is stopped: the kept mode is back, and resume_raw_mode
+// puts raw mode on again if it was on. Resuming after a stop that paused
+// nothing (SIGSTOP) sets raw mode anew all the same, in case the tty's mode
+// was changed meanwhile.
+void pause_raw_mode();
+void resume_raw_mode();
 
 // What the tty must be sent before its mode is restored when the program
 // ends abruptly (the session's closing sequences). Armed bytes are written

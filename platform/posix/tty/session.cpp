@@ -1,6 +1,7 @@
 // The session on the user's tty: raw mode, bracketed paste, the frame sink,
-// and the tty handed back on every way out (normal end, fatal signals,
-// std::terminate).
+// the user's window title kept, and the tty handed back on every way out
+// (normal end, signals, std::terminate) and for the time the program is
+// stopped.
 #include "platform/posix/tty/session.h"
 
 #include <poll.h>
@@ -21,6 +22,7 @@
 #include "platform/emulated_console/emulated_console.h"
 #include "platform/emulated_console/frame.h"
 #include "platform/platform.h"
+#include "platform/posix/posix_internal.h"
 #include "platform/posix/tty/frame_writer.h"
 #include "platform/posix/tty/keyboard.h"
 #include "platform/posix/tty/mode.h"
@@ -29,7 +31,7 @@ namespace platform::posix {
 namespace {
 
 // Guards the writer and the tty's state: frames are drawn on the main
-// thread, the end can come from the signal thread.
+// thread, the end, a stop and a continue come from the signal thread.
 std::timed_mutex tty_mutex;
 t_frame_writer writer;
 std::string frame_bytes;
@@ -37,6 +39,12 @@ std::atomic<bool> begun{false};
 bool drawing = false; // frames go to standard output
 std::atomic<bool> ended{false};
 bool paste_mode = false; // bracketed paste was switched on
+bool suspended = false;  // handed back while the program is stopped
+
+// The user's window title goes onto the tty's title stack while we draw,
+// and comes back from it when we stop drawing.
+constexpr const char* save_title = "\x1b[22;0t";
+constexpr const char* restore_title = "\x1b[23;0t";
 
 constexpr int fatal_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 
@@ -47,6 +55,19 @@ std::string leaving_bytes()
         writer.leave(out);
     if (paste_mode)
         out += "\x1b[?2004l";
+    if (drawing)
+        out += restore_title;
+    return out;
+}
+
+// What the session's start (and a continue) switches on.
+std::string entering_bytes()
+{
+    std::string out;
+    if (paste_mode)
+        out += "\x1b[?2004h";
+    if (drawing)
+        out += save_title;
     return out;
 }
 
@@ -66,7 +87,8 @@ void on_terminate()
 void draw_frame(const emulated::t_frame& frame)
 {
     std::lock_guard lock(tty_mutex);
-    if (ended)
+    // While stopped nothing is drawn: the continue draws the whole screen.
+    if (ended || suspended)
         return;
     frame_bytes.clear();
     writer.draw(frame, frame_bytes);
@@ -94,6 +116,40 @@ void write_to_tty(const char* bytes, unsigned long count)
     }
 }
 
+void suspend_tty_session()
+{
+    std::unique_lock lock(tty_mutex, std::defer_lock);
+    bool locked = lock.try_lock_for(std::chrono::seconds(1));
+    (void)locked;
+    if (begun && !ended && !suspended) {
+        suspended = true;
+        disarm_leaving_bytes();
+        std::string out = leaving_bytes();
+        write_to_tty(out.data(), out.size());
+    }
+    pause_raw_mode();
+}
+
+void resume_tty_session()
+{
+    std::unique_lock lock(tty_mutex, std::defer_lock);
+    bool locked = lock.try_lock_for(std::chrono::seconds(1));
+    (void)locked;
+    resume_raw_mode();
+    if (!begun || ended)
+        return;
+    // A SIGSTOP handed nothing back, but whoever had the tty meanwhile
+    // may have switched bracketed paste off.
+    std::string out = suspended ? entering_bytes() : paste_mode ? "\x1b[?2004h" : "";
+    suspended = false;
+    write_to_tty(out.data(), out.size());
+    if (drawing) {
+        writer.start_again();
+        arm_leaving();
+        note_tty_redraw_needed();
+    }
+}
+
 bool tty_size(int& columns, int& rows)
 {
     winsize size{};
@@ -118,18 +174,15 @@ void begin_tty_session()
     if (begun.exchange(true))
         return;
     start_console_input();
+    // Whatever ends or stops the process from here on hands the tty back
+    // first: set up before the tty's mode changes, so that a signal during
+    // the start finds it ready. Signals that end or stop the program go to
+    // the signal thread; faults to a handler.
+    start_signal_thread();
     bool keyboard = ::isatty(STDIN_FILENO);
     bool screen = ::isatty(STDOUT_FILENO);
     if (!keyboard && !screen)
         return;
-
-    bool raw = false;
-    {
-        std::lock_guard lock(tty_mutex);
-        if (keyboard)
-            raw = enter_raw_mode();
-    }
-    // Whatever ends the process from here on hands the tty back first.
     std::atexit(end_tty_session);
     std::set_terminate(on_terminate);
     struct sigaction fatal
@@ -139,6 +192,16 @@ void begin_tty_session()
     fatal.sa_flags = SA_RESETHAND;
     for (int signal_number : fatal_signals)
         ::sigaction(signal_number, &fatal, nullptr);
+
+    bool raw = false;
+    {
+        std::lock_guard lock(tty_mutex);
+        // A signal may have ended the session already.
+        if (ended)
+            return;
+        if (keyboard)
+            raw = enter_raw_mode();
+    }
 
     if (screen) {
         int columns = 0;
@@ -152,15 +215,20 @@ void begin_tty_session()
         if (raw && query_cursor_position(x, y))
             set_cursor_position(std_output_handle(), {static_cast<int16_t>(x), static_cast<int16_t>(y)});
         std::lock_guard lock(tty_mutex);
-        if (raw) {
-            write_to_tty("\x1b[?2004h", 8);
-            paste_mode = true;
+        if (ended)
+            return;
+        paste_mode = raw;
+        drawing = true;
+        // Stopped meanwhile, the continue switches them on.
+        if (!suspended) {
+            std::string out = entering_bytes();
+            write_to_tty(out.data(), out.size());
         }
         // The Linux console has no alternate screen.
         const char* type = std::getenv("TERM");
         writer.use_alternate_screen(!(type && std::strcmp(type, "linux") == 0));
-        drawing = true;
-        arm_leaving();
+        if (!suspended)
+            arm_leaving();
         emulated::set_frame_sink(draw_frame);
     }
 }
@@ -171,7 +239,8 @@ void end_tty_session()
     // Never wait for ever: the end may come while this thread holds the lock.
     bool locked = lock.try_lock_for(std::chrono::seconds(1));
     (void)locked;
-    if (begun && !ended.exchange(true)) {
+    // Stopped, the tty was handed back already.
+    if (begun && !ended.exchange(true) && !suspended) {
         disarm_leaving_bytes();
         std::string out = leaving_bytes();
         write_to_tty(out.data(), out.size());

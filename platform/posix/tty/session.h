@@ -5,6 +5,14 @@
 
 namespace platform::posix {
 
+// The program is stopped (SIGTSTP): the tty is handed back as at the end,
+// its screen left as it is, until resume_tty_session.
+void suspend_tty_session();
+// The program goes on (SIGCONT, after any stop, SIGSTOP included): raw mode
+// again, and the whole screen drawn anew at the next poll, since anything
+// may have been drawn over it meanwhile.
+void resume_tty_session();
+
 // The tty's window size (of standard output, else standard input).
 bool tty_size(int& columns, int& rows);
 

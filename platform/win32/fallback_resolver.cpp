@@ -37,12 +37,14 @@ int find_port(const char* service, u_short& port)
         return 0;
     }
     if (all_digits(service)) {
-        // More than five digits can only be out of range.
-        if (std::strlen(service) > 5)
-            return EAI_SERVICE;
-        unsigned long value = std::strtoul(service, nullptr, 10);
-        if (value > 65535)
-            return EAI_SERVICE;
+        // Leading zeros included ("000023" is 23): only the value decides,
+        // read digit by digit so that no length of text overflows it.
+        unsigned long value = 0;
+        for (const char* digit = service; *digit; ++digit) {
+            value = value * 10 + static_cast<unsigned long>(*digit - '0');
+            if (value > 65535)
+                return EAI_SERVICE;
+        }
         port = htons(static_cast<u_short>(value));
         return 0;
     }

@@ -91,7 +91,9 @@ TEST_F(Resolver, FallbackForwardTable)
         {"255.255.255.255", "1", 0, 0, "255.255.255.255", 1},
         {"localhost", "80", 0, 0, "127.0.0.1", 80}, // gethostbyname, hosts file
         {"127.0.0.1", "65536", 0, EAI_SERVICE, nullptr, 0},
-        {"127.0.0.1", "0000023", 0, EAI_SERVICE, nullptr, 0}, // more than five digits
+        {"127.0.0.1", "000023", 0, 0, "127.0.0.1", 23}, // leading zeros: any digits are a number
+        {"127.0.0.1", "0000000000000000000065535", 0, 0, "127.0.0.1", 65535},
+        {"127.0.0.1", "0000065536", 0, EAI_SERVICE, nullptr, 0},
         {"127.0.0.1", "99999999999999999999", 0, EAI_SERVICE, nullptr, 0},
         {"127.0.0.1", "no-such-service-here", 0, EAI_SERVICE, nullptr, 0},
         {"127.0.0.1", "", 0, EAI_SERVICE, nullptr, 0},

@@ -1,5 +1,6 @@
 // Windows Sockets 2: start-up, one TCP socket, and its readiness through an
-// event object that WSAEventSelect signals on data and on close.
+// event object that WSAEventSelect signals on data, on close and on room to
+// send (the wait tells them apart, socket_readiness.cpp).
 #include <cstring>
 
 #include "platform/win32/win32_internal.h"
@@ -40,7 +41,8 @@ int socket_connect(t_handle socket, const t_ipv4_address& address)
 int socket_select_events(t_handle socket, t_handle event)
 {
     // WSAEventSelect also makes the socket non-blocking.
-    return WSAEventSelect(as_socket(socket), win32::as_handle(event), FD_READ | FD_CLOSE);
+    win32::note_socket_events(as_socket(socket), win32::as_handle(event));
+    return WSAEventSelect(as_socket(socket), win32::as_handle(event), FD_READ | FD_WRITE | FD_CLOSE);
 }
 
 int socket_recv(t_handle socket, uint8_t* buffer, int count)
@@ -50,19 +52,29 @@ int socket_recv(t_handle socket, uint8_t* buffer, int count)
 
 int socket_send(t_handle socket, const uint8_t* buffer, int count)
 {
-    int sent = send(as_socket(socket), reinterpret_cast<const char*>(buffer), count, 0);
-    // A full send buffer only means the host is slow to read.
-    if (sent == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK)
-        return 0;
-    return sent;
+    // The rest of a partial send is offered again at once: only a send that
+    // would block arms the signal for room to send, which the bytes held
+    // for later wait on.
+    int taken = 0;
+    while (taken < count) {
+        int sent = send(as_socket(socket), reinterpret_cast<const char*>(buffer + taken), count - taken, 0);
+        if (sent == SOCKET_ERROR) {
+            // A full send buffer only means the host is slow to read; a
+            // failure after a partial send shows at the next send.
+            if (WSAGetLastError() == WSAEWOULDBLOCK || taken > 0)
+                return taken;
+            return SOCKET_ERROR;
+        }
+        if (sent == 0)
+            break;
+        taken += sent;
+    }
+    return taken;
 }
 
 t_handle socket_writable_handle(t_handle socket)
 {
-    // The socket's one event object carries read and close readiness only;
-    // bytes the socket did not take go out at the next wake-up.
-    (void)socket;
-    return null_handle;
+    return win32::from_handle(win32::writable_event_of(as_socket(socket)));
 }
 
 void socket_close(t_handle socket)
@@ -80,8 +92,10 @@ t_handle socket_event_for(t_handle socket)
 
 void socket_close_event(t_handle event)
 {
-    if (event != invalid_handle && event != null_handle)
-        WSACloseEvent(win32::as_handle(event));
+    if (event == invalid_handle || event == null_handle)
+        return;
+    win32::forget_socket_events(win32::as_handle(event));
+    WSACloseEvent(win32::as_handle(event));
 }
 
 // Sockets of either family, for the addresses tried after the first.

@@ -73,6 +73,20 @@ TEST(Win32Wait, FilesAndPipesAreNeverReady)
     CloseHandle(write_end);
 }
 
+TEST(Win32Wait, MissingHandlesTakeNoPart)
+{
+    // A process without standard input has a NULL or invalid handle for it.
+    platform::t_handle event = platform::create_event(false, false);
+    platform::set_event(event);
+    // Closed after the other is made, so the other cannot take its value.
+    platform::t_handle gone = platform::create_event(false, false);
+    platform::close_event(gone);
+    const platform::t_handle handles[] = {platform::null_handle, platform::invalid_handle, gone, event};
+    EXPECT_EQ(platform::wait_any(handles, 4), 3);
+    EXPECT_EQ(platform::wait_any(handles, 3), -1);
+    platform::close_event(event);
+}
+
 TEST(Win32Wait, NoHandlesIsAFailedWait)
 {
     EXPECT_EQ(platform::wait_any(nullptr, 0), -1);
@@ -177,7 +191,35 @@ TEST_F(LoopbackConnection, SendReachesTheHost)
         got += result;
     }
     EXPECT_EQ(std::memcmp(buffer, bytes, sizeof bytes), 0);
-    EXPECT_EQ(platform::socket_writable_handle(client), platform::null_handle);
+}
+
+TEST_F(LoopbackConnection, RoomToSendWakesTheWritableHandleOnly)
+{
+    platform::t_handle writable = platform::socket_writable_handle(client);
+    ASSERT_NE(writable, platform::null_handle);
+    // The host does not read: the client's sends come to take nothing.
+    std::string block(64 * 1024, 'x');
+    int result = 1;
+    std::size_t sent = 0;
+    for (int round = 0; round < 4096 && result > 0; ++round) {
+        result = platform::socket_send(client, reinterpret_cast<const uint8_t*>(block.data()),
+                                       static_cast<int>(block.size()));
+        sent += result > 0 ? static_cast<std::size_t>(result) : 0;
+    }
+    ASSERT_EQ(result, 0);
+    // The host reads it all and sends nothing: the socket has room again,
+    // which is no arrival on the connection.
+    char buffer[65536];
+    for (std::size_t got = 0; got < sent;) {
+        int result_of_read = recv(host, buffer, sizeof buffer, 0);
+        ASSERT_GT(result_of_read, 0);
+        got += static_cast<std::size_t>(result_of_read);
+    }
+    const platform::t_handle handles[] = {idle, event, writable};
+    EXPECT_EQ(platform::wait_any(handles, 3), 2);
+    // Bytes from the host are.
+    ASSERT_EQ(send(host, "x", 1, 0), 1);
+    EXPECT_EQ(platform::wait_any(handles, 3), 1);
 }
 
 TEST_F(LoopbackConnection, AFullSocketTakesNothingWithoutFailing)

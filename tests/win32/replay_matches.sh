@@ -2,15 +2,19 @@
 # replay_matches.sh NATIVE_REPLAY WINDOWS_REPLAY RECORDINGS_DIR: vorlix-replay.exe
 # under Wine prints byte for byte the screens (attributes included) that the
 # native vorlix-replay prints for every recording, read from a file and from
-# standard input, whole and in chunks of 7 bytes.
+# standard input, whole and in chunks of 7 bytes; the recordings of utf8/ are
+# read as UTF-8 (--charset utf-8).
 set -u
 native=$1 windows=$2 recordings=$3
 failed=0 compared=0
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
-for recording in "$recordings"/*.bin; do
+for recording in "$recordings"/*.bin "$recordings"/utf8/*.bin; do
+  [ -e "$recording" ] || continue
   name=$(basename "$recording")
-  for options in "--attrs" "--attrs --chunk 7"; do
+  charset=""
+  case $recording in */utf8/*) charset="--charset utf-8" ;; esac
+  for options in "--attrs $charset" "--attrs --chunk 7 $charset"; do
     # shellcheck disable=SC2086
     "$native" $options "$recording" >"$out/native" 2>&1
     # shellcheck disable=SC2086

@@ -167,15 +167,21 @@ def listing(rng, size):
     return "\r\n".join(lines).encode("ascii") + b"\r\n"
 
 
-def mixed(size, recordings_dir):
-    """The mixed stream, size bytes."""
-    paths = sorted(glob.glob(os.path.join(recordings_dir, "*.bin")))
-    if not paths:
-        raise SystemExit("no recordings in " + recordings_dir)
+def recordings(folder):
+    """The bytes of every recording in folder, in name order."""
+    paths = sorted(glob.glob(os.path.join(folder, "*.bin")))
     sessions = []
     for path in paths:
         with open(path, "rb") as recording:
             sessions.append(recording.read())
+    return sessions
+
+
+def mixed(size, recordings_dir):
+    """The mixed stream, size bytes."""
+    sessions = recordings(recordings_dir)
+    if not sessions:
+        raise SystemExit("no recordings in " + recordings_dir)
     rng = random.Random(20240102)
     out = bytearray()
     while len(out) < size:
@@ -240,12 +246,7 @@ def prose_utf8(rng, lines):
 
 def utf8(size, recordings_dir):
     """The UTF-8 stream, size bytes."""
-    paths = sorted(glob.glob(os.path.join(recordings_dir, "utf8", "*.bin")))
-    paths = paths or sorted(glob.glob(os.path.join(recordings_dir, "*.bin")))
-    sessions = []
-    for path in paths:
-        with open(path, "rb") as recording:
-            sessions.append(recording.read())
+    sessions = recordings(os.path.join(recordings_dir, "utf8")) or recordings(recordings_dir)
     rng = random.Random(20240103)
     out = bytearray()
     while len(out) < size:

@@ -6,6 +6,8 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
+#include <string>
 
 #include "console/console.h"
 #include "platform/platform.h"
@@ -85,9 +87,6 @@ public:
     // colour fields exchanged while reverse is on.
     uint16_t effective_attribute() const;
 
-    // Reads the clipboard's text and pastes it (Shift+Insert).
-    void paste_clipboard();
-
     // The byte-to-code-unit tables.
     static const std::array<char16_t, 256> normal_table;
     static const std::array<char16_t, 256> line_drawing_table;
@@ -110,6 +109,25 @@ private:
 
     // The "CONOUT$" handle, used for the wrap setting at construction only.
     platform::t_handle console_output_handle = platform::invalid_handle;
+
+    // Keyboard polling (stdio_console_input.cpp). Input is read from the
+    // console as it comes and handed on in order; while the clipboard is
+    // read for a Shift+Insert, what was typed after it waits here.
+    struct t_typed
+    {
+        platform::t_input_record record;
+        std::string pasted; // a paste record's text
+    };
+    std::deque<t_typed> typed;
+    bool clipboard_reading = false;
+    unsigned clipboard_pastes = 0; // the Shift+Insert's repeat count
+
+    void read_typed_input();
+    void hand_on_typed_input();
+    void hand_on(const t_typed& input);
+    bool keys_as_unicode() const;
+    // True when no clipboard read is going on (any that was has been pasted).
+    bool clipboard_read_over();
 };
 
 // The one live console, for the control handler's thread; null before

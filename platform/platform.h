@@ -159,6 +159,9 @@ bool scroll_screen_buffer(t_handle buffer, const t_small_rect& scroll, const t_s
 bool set_active_screen_buffer(t_handle buffer);
 // The title in UTF-8.
 bool set_console_title(const char* title);
+// Rings the bell as a 0x07 written to buffer does, but leaves the cursor
+// and a pending wrap alone: for the console's own reports, not the host's.
+void ring_bell(t_handle buffer);
 // Shows what the console holds to the user (POSIX: draws the frame of the
 // shown buffer on the user's terminal; Windows: nothing to do).
 void present_console();
@@ -205,9 +208,24 @@ using t_ctrl_handler = bool (*)(uint32_t control_type);
 bool add_ctrl_handler(t_ctrl_handler handler);
 bool remove_ctrl_handler(t_ctrl_handler handler);
 
-// The clipboard's text in UTF-8, cut at the first NUL; false when there is
-// none.
-bool read_clipboard_text(std::string& text);
+// ---- The clipboard ------------------------------------------------------------
+
+// The clipboard is read without holding the caller: start_clipboard_read
+// begins reading its text, and once that has ended the console input handle
+// is ready and take_clipboard_text hands over the result, once. (Where the
+// read is quick, the result is there at the first take.)
+enum class t_clipboard_read {
+    reading,   // not ended yet
+    whole,     // the clipboard's text, UTF-8, up to its first NUL
+    cut,       // longer than max_clipboard_text: its first part, whole characters
+    none,      // no text, or no clipboard to ask
+    no_answer, // the clipboard did not answer (it sent nothing for seconds)
+};
+// Far above what people paste; more is left out and reported as cut.
+constexpr std::size_t max_clipboard_text = 64 * 1024 * 1024;
+// Starts a read; false when one is going on already.
+bool start_clipboard_read(t_handle input);
+t_clipboard_read take_clipboard_text(t_handle input, std::string& text);
 
 // The runtime's unbuffered single-key read without echo; returns at once
 // when there is no keyboard to read.

@@ -309,6 +309,12 @@ bool write_character(t_handle handle, char32_t code_point, int width)
     return true;
 }
 
+void ring_bell(t_handle handle)
+{
+    if (emulated::t_screen_buffer* buffer = buffer_for(handle))
+        ++buffer->bells;
+}
+
 bool set_cursor_position(t_handle handle, t_coord position)
 {
     emulated::t_screen_buffer* buffer = buffer_for(handle);

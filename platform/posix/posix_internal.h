@@ -28,6 +28,9 @@ void clear_ended(int fd);
 // standard input and the layer's own wake-ups.
 void set_handle_group(t_handle handle, std::vector<int> fds);
 std::vector<int> handle_group(t_handle handle);
+// Adds fd to the handle's group (made of the handle itself when it has none);
+// nothing when it is there already.
+void add_to_handle_group(t_handle handle, int fd);
 
 // The handle that stands for "fd can take bytes": the wait polls fd for
 // writing. These handles lie in a range of their own, below the console's.

@@ -2,6 +2,7 @@
 // handle in the order given.
 #include <poll.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <map>
 #include <mutex>
@@ -47,6 +48,16 @@ void set_handle_group(t_handle handle, std::vector<int> fds)
         groups.erase(handle);
     else
         groups[handle] = std::move(fds);
+}
+
+void add_to_handle_group(t_handle handle, int fd)
+{
+    std::lock_guard lock(state_mutex);
+    std::vector<int>& fds = groups[handle];
+    if (fds.empty())
+        fds.push_back(static_cast<int>(handle));
+    if (std::find(fds.begin(), fds.end(), fd) == fds.end())
+        fds.push_back(fd);
 }
 
 std::vector<int> handle_group(t_handle handle)

@@ -107,6 +107,12 @@ bool write_character(t_handle buffer, char32_t code_point, int width)
     return WriteConsoleW(as_handle(buffer), units, count, &written, nullptr) != 0;
 }
 
+void ring_bell(t_handle buffer)
+{
+    // The console rings for BEL without moving the cursor.
+    write_code_unit(buffer, u'\a');
+}
+
 bool set_cursor_position(t_handle buffer, t_coord position)
 {
     return SetConsoleCursorPosition(as_handle(buffer), as_coord(position)) != 0;

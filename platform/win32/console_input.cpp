@@ -164,14 +164,22 @@ bool remove_ctrl_handler(t_ctrl_handler handler)
     return true;
 }
 
-bool read_clipboard_text(std::string& text)
+namespace {
+
+// Reading the clipboard on Windows takes no time worth the name: it is read
+// when asked for, and the result waits for the take.
+bool clipboard_read_started = false;
+t_clipboard_read clipboard_result = t_clipboard_read::none;
+std::string clipboard_text;
+
+// The Unicode text, which the system also makes from 8-bit text put there,
+// as UTF-8 like the user's terminal gives a paste on other systems.
+t_clipboard_read read_clipboard_now(std::string& text)
 {
+    text.clear();
     if (!OpenClipboard(nullptr))
-        return false;
-    bool found = false;
-    // The Unicode text, which the system also makes from 8-bit text put
-    // there, handed on as UTF-8 like the user's terminal gives a paste on
-    // other systems.
+        return t_clipboard_read::none;
+    t_clipboard_read result = t_clipboard_read::none;
     if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
         if (const wchar_t* locked = static_cast<const wchar_t*>(GlobalLock(data))) {
             // Bounded by the memory block too, in case it holds no NUL.
@@ -180,12 +188,43 @@ bool read_clipboard_text(std::string& text)
             text.assign(static_cast<std::size_t>(size), '\0');
             if (size > 0)
                 WideCharToMultiByte(CP_UTF8, 0, locked, units, text.data(), size, nullptr, nullptr);
-            found = true;
+            result = text.empty() ? t_clipboard_read::none : t_clipboard_read::whole;
             GlobalUnlock(data);
         }
     }
     CloseClipboard();
-    return found;
+    if (text.size() > max_clipboard_text) {
+        // Whole characters only: back to the start of the one the bound splits.
+        std::size_t end = max_clipboard_text;
+        while (end > 0 && (static_cast<uint8_t>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text.resize(end);
+        result = t_clipboard_read::cut;
+    }
+    return result;
+}
+
+} // namespace
+
+bool start_clipboard_read(t_handle input)
+{
+    (void)input;
+    if (clipboard_read_started)
+        return false;
+    clipboard_result = read_clipboard_now(clipboard_text);
+    clipboard_read_started = true;
+    return true;
+}
+
+t_clipboard_read take_clipboard_text(t_handle input, std::string& text)
+{
+    (void)input;
+    if (!clipboard_read_started)
+        return t_clipboard_read::none;
+    clipboard_read_started = false;
+    text = std::move(clipboard_text);
+    clipboard_text.clear();
+    return clipboard_result;
 }
 
 void wait_for_key()

@@ -423,7 +423,8 @@ class LoopbackHost:
         self.listener.listen(1)
         self.port = self.listener.getsockname()[1]
         self.connection = None
-        self.data = b""
+        # A bytearray: appending stays cheap however much arrives.
+        self.data = bytearray()
         self.client_closed = False
         self.lock = threading.Lock()
         self.reading = threading.Event()
@@ -456,7 +457,7 @@ class LoopbackHost:
 
     def received(self):
         with self.lock:
-            return self.data
+            return bytes(self.data)
 
     def received_at_least(self, count, since=0):
         """What has come after the first since bytes, once it is count bytes
@@ -565,13 +566,15 @@ class PaneTest(unittest.TestCase):
         if self.host:
             self.host.shut()
 
-    def start(self, argv=None, receive_buffer=None, address="127.0.0.1", shown_host="127.0.0.1"):
+    def start(self, argv=None, receive_buffer=None, address="127.0.0.1", shown_host="127.0.0.1",
+              env=None):
         """A new host on address, and a new pane running argv(port) (by
-        default vorlix connecting to the host's port); returns once the
-        program has connected and says so, naming shown_host."""
+        default vorlix connecting to the host's port) with env added to its
+        environment; returns once the program has connected and says so,
+        naming shown_host."""
         self.end_pair()
         self.host = LoopbackHost(receive_buffer, address)
-        self.pane = Pane(self.workdir, self.tag)
+        self.pane = Pane(self.workdir, self.tag, env=env)
         port = self.host.port
         self.pane.start(argv(port) if argv else [VORLIX, address, str(port)])
         wait_until(self.host.connected, "the connection", describe=self.pane.dump)

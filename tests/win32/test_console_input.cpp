@@ -183,19 +183,62 @@ bool set_clipboard(const char* bytes, std::size_t size)
     return done;
 }
 
+// Reads the clipboard as the console does: a read started, its result taken.
+platform::t_clipboard_read read_clipboard(std::string& text)
+{
+    platform::t_handle input = platform::std_input_handle();
+    EXPECT_TRUE(platform::start_clipboard_read(input));
+    return platform::take_clipboard_text(input, text);
+}
+
 TEST(Win32Clipboard, TextUpToTheFirstNul)
 {
     ASSERT_TRUE(set_clipboard("ab\r\ncd", 7));
     std::string text;
-    ASSERT_TRUE(platform::read_clipboard_text(text));
+    ASSERT_EQ(read_clipboard(text), platform::t_clipboard_read::whole);
     EXPECT_EQ(text, "ab\r\ncd");
 
     ASSERT_TRUE(set_clipboard("one\0two", 8));
-    ASSERT_TRUE(platform::read_clipboard_text(text));
+    ASSERT_EQ(read_clipboard(text), platform::t_clipboard_read::whole);
     EXPECT_EQ(text, "one");
 
     ASSERT_TRUE(set_clipboard(nullptr, 0));
-    EXPECT_FALSE(platform::read_clipboard_text(text));
+    EXPECT_EQ(read_clipboard(text), platform::t_clipboard_read::none);
+}
+
+// Puts UTF-16 text on the clipboard as CF_UNICODETEXT.
+bool set_unicode_clipboard(const std::wstring& text)
+{
+    if (!OpenClipboard(nullptr))
+        return false;
+    EmptyClipboard();
+    std::size_t size = (text.size() + 1) * sizeof(wchar_t);
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, size);
+    void* locked = memory ? GlobalLock(memory) : nullptr;
+    bool done = false;
+    if (locked) {
+        std::memcpy(locked, text.c_str(), size);
+        GlobalUnlock(memory);
+        done = SetClipboardData(CF_UNICODETEXT, memory) != nullptr;
+    }
+    CloseClipboard();
+    return done;
+}
+
+// Past the bound the text is cut before the character the bound splits.
+TEST(Win32Clipboard, TextPastTheBoundIsCut)
+{
+    // U+00E9 and a line feed are three bytes in UTF-8: the bound falls inside
+    // a character.
+    static_assert(platform::max_clipboard_text % 3 == 1, "the bound splits a character");
+    std::wstring wide;
+    for (std::size_t n = 0; n < platform::max_clipboard_text / 3 + 10; ++n)
+        wide += L"\u00e9\n";
+    ASSERT_TRUE(set_unicode_clipboard(wide));
+    std::string text;
+    ASSERT_EQ(read_clipboard(text), platform::t_clipboard_read::cut);
+    ASSERT_EQ(text.size(), platform::max_clipboard_text - 1);
+    EXPECT_EQ(text.substr(text.size() - 3), "\xc3\xa9\n");
 }
 
 } // namespace

@@ -153,6 +153,10 @@ TEST_F(OutputBackpressure, AHostThatLeavesItsRepliesUnreadEndsTheSession)
     std::string requests;
     for (std::size_t i = 0; i < 2 * t_telnet::max_unsent / 3; ++i)
         requests += "\xff\xfd\x18";
+    // Once the session has ended nobody reads the rest of the requests: the
+    // host's send gives up after a while instead of blocking the join.
+    timeval give_up{10, 0};
+    ::setsockopt(connection.host, SOL_SOCKET, SO_SNDTIMEO, &give_up, sizeof give_up);
     std::thread host([&] {
         wait_for_unread_bytes(connection);
         test_support::send_all(connection.host, requests);

@@ -1,7 +1,7 @@
-// The emulated console behind the platform's console calls on POSIX: its
-// screen buffers (the first is the console's own screen, standard output),
-// the one shown, the handles that name them, the title, and the frame handed
-// to the frame sink at each present.
+// The emulated console behind the platform's console calls (console_calls.cpp)
+// as tools and tests reach it: its screen buffers (the first is the
+// console's own screen, standard output), the one shown, the handles that
+// name them, the title; the frame sink is set in frame.h.
 //
 // Used from the main thread only.
 #pragma once

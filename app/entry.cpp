@@ -4,6 +4,7 @@
 #include "app/entry.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "app/broadcast.h"
@@ -11,6 +12,7 @@
 #include "app/options.h"
 #include "app/resolve.h"
 #include "console/stdio_console.h"
+#include "io/session_log.h"
 #include "io/socket_stream.h"
 #include "platform/platform.h"
 #include "telnet/telnet.h"
@@ -20,7 +22,8 @@ namespace {
 
 // One session over a connected socket. The objects live on this frame and
 // go in reverse order: terminal, console, output stream, input stream.
-void run_session(t_socket& record, const t_options& options)
+// Returns true when the user ended it with the escape key.
+bool run_session(t_socket& record, const t_options& options, io::t_session_log* log)
 {
     io::t_socket_input_stream input(&record);
     io::t_socket_output_stream output(&record);
@@ -28,7 +31,14 @@ void run_session(t_socket& record, const t_options& options)
     t_stdio_terminal terminal(&console);
     terminal.set_host_charset(options.charset);
     t_telnet telnet(&input, &output, &terminal);
+    std::optional<t_escape_key> escape_key;
+    if (options.escape_key) {
+        escape_key.emplace(*options.escape_key);
+        telnet.escape_key = &*escape_key;
+    }
+    telnet.log = log;
     telnet.run();
+    return telnet.ended_by_user;
 }
 
 // Help and version need no banner: they are the whole output.
@@ -77,6 +87,8 @@ int run_program(int argc, char** argv)
     platform::t_ipv4_address address;
     resolve_address(port.c_str(), host.c_str(), address);
 
+    std::optional<io::t_session_log> log;
+    bool ended_by_user = false;
     t_socket record;
     record.handle = open_tcp_socket();
     if (record.handle != platform::invalid_handle)
@@ -99,16 +111,25 @@ int run_program(int argc, char** argv)
         // The console draws on the same output: everything before it goes first.
         std::fflush(stdout);
         broadcast_message("Connected to %s", "...");
+        // Emptied at connection: the log is this session's.
+        if (!options.log_path.empty())
+            log.emplace(options.log_path);
         // The console is shown on the user's terminal for as long as it
         // lives, and its last screen stays there after the end.
         platform::begin_tty_session();
-        run_session(record, options);
+        ended_by_user = run_session(record, options, log ? &*log : nullptr);
         platform::end_tty_session();
     }
 
     platform::socket_cleanup();
-    broadcast_text("Press any key to continue...");
-    platform::wait_for_key();
+    // The escape key ends the run at once.
+    if (!ended_by_user) {
+        broadcast_text("Press any key to continue...");
+        platform::wait_for_key();
+    }
     platform::socket_close_event(record.event);
+    // With the user's terminal handed back, and once only.
+    if (log && !log->fault().empty())
+        std::fprintf(stderr, "%s\n", log->fault().c_str());
     return 0;
 }

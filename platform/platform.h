@@ -242,6 +242,18 @@ void wait_for_key();
 void begin_tty_session();
 void end_tty_session();
 
+// ---- Files ---------------------------------------------------------------------
+
+// Opens path for writing, emptied; a file it creates is readable and
+// writable by its owner alone. invalid_handle on failure, with the system's
+// error number in error.
+t_handle create_private_file(const char* path, int& error);
+// Writes all of the bytes; false on failure, with the error number in error.
+bool write_file(t_handle file, const uint8_t* bytes, std::size_t count, int& error);
+void close_file(t_handle file);
+// The system's words for an error number of the calls above.
+std::string error_text(int error);
+
 // ---- Standard streams --------------------------------------------------------
 
 // Opens whichever of standard input, output and error the process was started

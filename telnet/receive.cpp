@@ -16,7 +16,7 @@ void t_telnet::on_state(uint8_t c)
         if (c == cmd_iac)
             state = state_command;
         else
-            terminal->receive_byte(c);
+            to_terminal(c);
         break;
 
     case state_command:
@@ -26,7 +26,7 @@ void t_telnet::on_state(uint8_t c)
         case cmd_do: state = state_do; break;
         case cmd_iac:
             // IAC IAC: the data byte 255.
-            terminal->receive_byte(c);
+            to_terminal(c);
             state = state_data;
             break;
         default:
@@ -34,7 +34,7 @@ void t_telnet::on_state(uint8_t c)
             // byte goes on as data (and the option after WONT/DONT with it).
             broadcast_message("Unknown command received #%i", c);
             state = state_data;
-            terminal->receive_byte(c);
+            to_terminal(c);
             break;
         }
         break;

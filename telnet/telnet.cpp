@@ -42,7 +42,7 @@ void t_telnet::run()
                 connection_lost();
                 break;
             }
-            if (input->eof() || output_failed)
+            if (input->eof() || output_failed || ended_by_user)
                 break;
             // However many times the size changed during the pass, the host
             // hears the latest one, once.
@@ -53,18 +53,43 @@ void t_telnet::run()
     platform::set_event(terminal->input_event);
 }
 
-void t_telnet::receive_batch()
+template <bool logged>
+bool t_telnet::receive_arrival()
 {
-    // One arrival: every byte it brought, then one flush.
     do {
         uint8_t c = 0;
-        if (input->read(&c, 1) == 0) {
-            connection_lost();
-            return;
-        }
-        receive(c);
+        if (input->read(&c, 1) == 0)
+            return false;
+        if constexpr (logged)
+            receive_logged(c);
+        else
+            receive(c);
     } while (input->available() > 0);
+    return true;
+}
+
+void t_telnet::receive_batch()
+{
+    // One arrival: every byte it brought, then one flush. With a session log
+    // the arrival's data bytes go to it first.
+    bool whole = log ? receive_arrival<true>() : receive_arrival<false>();
+    if (log)
+        write_log();
+    if (!whole) {
+        connection_lost();
+        return;
+    }
     terminal->console->flush();
+}
+
+void t_telnet::write_log()
+{
+    if (log_bytes.empty())
+        return;
+    // A log that cannot take the bytes says so itself at the end of the
+    // run; the session goes on either way.
+    log->write(reinterpret_cast<const uint8_t*>(log_bytes.data()), static_cast<int32_t>(log_bytes.size()));
+    log_bytes.clear();
 }
 
 void t_telnet::drain_keyboard()
@@ -76,15 +101,26 @@ void t_telnet::drain_keyboard()
         terminal->read_input(chunk, 0);
         return;
     }
+    std::string passed;
     for (;;) {
         int32_t count = terminal->read_input(chunk, keyboard_chunk);
         if (count <= 0)
             break;
-        int32_t written = output->write(chunk, count);
+        const uint8_t* bytes = chunk;
+        if (escape_key) {
+            passed.clear();
+            ended_by_user = escape_key->filter(chunk, count, passed);
+            bytes = reinterpret_cast<const uint8_t*>(passed.data());
+            count = static_cast<int32_t>(passed.size());
+        }
+        int32_t written = count > 0 ? output->write(bytes, count) : 0;
         if (written < count) {
-            hold(chunk + written, count - written);
+            hold(bytes + written, count - written);
             break;
         }
+        // The rest of what was typed stays unsent: the session is over.
+        if (ended_by_user)
+            break;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "io/stream.h"
+#include "telnet/escape_key.h"
 #include "terminal/terminal.h"
 
 namespace telnet {
@@ -72,6 +73,18 @@ public:
     bool window_size_agreed = false;
     t_point reported_size{};
 
+    // Typed bytes pass the escape key on their way out, when there is one
+    // (borrowed). Its key and '.' end the session: ended_by_user.
+    t_escape_key* escape_key = nullptr;
+    bool ended_by_user = false;
+    // The session log, when there is one (borrowed): every byte the terminal
+    // is given as the host's data, after the telnet layer. The bytes of an
+    // arrival go in one write at its end (or every log_chunk bytes of a long
+    // one); what the log does with them never touches the session.
+    io::t_output_stream* log = nullptr;
+    std::string log_bytes;
+    static constexpr std::size_t log_chunk = 64 * 1024;
+
     t_telnet(io::t_input_stream* input_stream, io::t_output_stream* output_stream, t_terminal* term)
         : input(input_stream), output(output_stream), terminal(term)
     {}
@@ -89,6 +102,14 @@ public:
         else
             on_state(c);
     }
+    // The same with a session log: the loop without one stays as it is.
+    void receive_logged(uint8_t c)
+    {
+        if (state == state_data && c < telnet::cmd_dm)
+            to_terminal(c);
+        else
+            on_state(c);
+    }
 
     // Option negotiation: each answers from its table and returns to data.
     void on_do(uint8_t option);
@@ -99,7 +120,21 @@ private:
     // The byte through the current receive state (receive serves plain data
     // itself).
     void on_state(uint8_t c);
+    // A data byte to the terminal, and to the session log when there is one.
+    void to_terminal(uint8_t c)
+    {
+        if (log) {
+            log_bytes += static_cast<char>(c);
+            if (log_bytes.size() >= log_chunk)
+                write_log();
+        }
+        terminal->receive_byte(c);
+    }
+    void write_log();
     void receive_batch();
+    // Every byte of one arrival; false when a read found nothing.
+    template <bool logged>
+    bool receive_arrival();
     void drain_keyboard();
     void connection_lost();
     void send_window_size(t_point size);

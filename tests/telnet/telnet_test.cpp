@@ -398,6 +398,104 @@ TEST(TelnetSplit, TerminalTypeRequestSplitAfterTheOptionIsAnswered)
     EXPECT_EQ(session.input.reads, 8 + 1); // every byte once, then the end
 }
 
+// ---- The session log ---------------------------------------------------------
+
+struct t_logged
+{
+    std::vector<std::string> log_writes;
+    t_outcome outcome;
+};
+
+t_logged run_logged(const std::vector<std::string>& arrivals)
+{
+    t_session session;
+    t_recording_output_stream log;
+    session.telnet.log = &log;
+    session.run(arrivals);
+    return {log.writes, {session.output.writes, session.screen(), session.messages}};
+}
+
+std::string joined(const std::vector<std::string>& writes)
+{
+    std::string all;
+    for (const std::string& write : writes)
+        all += write;
+    return all;
+}
+
+TEST(TelnetLog, TheLogHoldsExactlyWhatTheTerminalWasGiven)
+{
+    // Commands removed, IAC IAC as one 255, the bytes of commands we do not
+    // take (241 here) as the terminal took them; split anywhere.
+    const std::string data = bytes("abc\xff"
+                                   "de\xf1"
+                                   "fgh");
+    std::vector<std::vector<std::string>> splits = {{mixed_stream}};
+    for (std::size_t cut = 1; cut < mixed_stream.size(); ++cut)
+        splits.push_back({mixed_stream.substr(0, cut), mixed_stream.substr(cut)});
+    std::vector<std::string> one_by_one;
+    for (char c : mixed_stream)
+        one_by_one.emplace_back(1, c);
+    splits.push_back(one_by_one);
+
+    t_outcome unlogged = run_session({mixed_stream});
+    for (const std::vector<std::string>& arrivals : splits) {
+        t_logged logged = run_logged(arrivals);
+        EXPECT_EQ(joined(logged.log_writes), data) << arrivals.size() << " arrivals";
+        // At most one write per arrival, none empty.
+        EXPECT_LE(logged.log_writes.size(), arrivals.size());
+        for (const std::string& write : logged.log_writes)
+            EXPECT_FALSE(write.empty());
+        // The log changes nothing of the session.
+        EXPECT_EQ(logged.outcome.writes, unlogged.writes);
+        EXPECT_EQ(logged.outcome.screen, unlogged.screen);
+        EXPECT_EQ(logged.outcome.messages, unlogged.messages);
+    }
+}
+
+TEST(TelnetLog, EachArrivalIsWrittenAtItsEnd)
+{
+    t_logged logged = run_logged({"ab", bytes("\xff\xfd\x18"),
+                                  bytes("c\xff\xff"
+                                        "d")});
+    EXPECT_EQ(logged.log_writes, (std::vector<std::string>{"ab", bytes("c\xff"
+                                                                       "d")}));
+}
+
+TEST(TelnetLog, ALongArrivalIsWrittenInChunks)
+{
+    std::string flood(t_telnet::log_chunk * 2 + 10, 'x');
+    t_logged logged = run_logged({flood});
+    ASSERT_EQ(logged.log_writes.size(), 3u);
+    EXPECT_EQ(logged.log_writes[0].size(), t_telnet::log_chunk);
+    EXPECT_EQ(joined(logged.log_writes), flood);
+}
+
+// A log whose file has failed: it takes nothing.
+class t_failing_log : public io::t_output_stream
+{
+public:
+    int writes = 0;
+    int32_t write(const uint8_t*, int32_t) override
+    {
+        ++writes;
+        return 0;
+    }
+};
+
+TEST(TelnetLog, ALogThatFailsNeverTouchesTheSession)
+{
+    t_session session;
+    t_failing_log log;
+    session.telnet.log = &log;
+    session.run({"ab", bytes("\xff\xfd\x18"
+                             "cd")});
+    EXPECT_EQ(log.writes, 2);
+    EXPECT_EQ(session.screen(), "'abcd'");
+    EXPECT_EQ(session.output.writes, (std::vector<std::string>{bytes("\xff\xfb\x18")}));
+    EXPECT_TRUE(session.input.closed); // it ended as the host closed, not before
+}
+
 // ---- The loop --------------------------------------------------------------
 
 TEST(TelnetLoop, EachArrivalIsDrawnThenFlushedOnce)
@@ -502,6 +600,37 @@ TEST(TelnetLoop, AWaitThatFailsEndsTheSessionInsteadOfSpinning)
     EXPECT_TRUE(input.closed);
     EXPECT_NE(console.log_text().find("'Connection lost...'"), std::string::npos);
     EXPECT_TRUE(terminal.stop_requested);
+}
+
+// ---- The escape key ----------------------------------------------------------
+
+TEST(TelnetEscapeKey, TheKeyAndADotEndTheSessionAtOnce)
+{
+    t_session session;
+    t_escape_key escape(0x1D);
+    session.telnet.escape_key = &escape;
+    session.input.held = true; // the host says nothing, ever
+    session.terminal.queue_text(bytes("ls\x1d.more"));
+    platform::set_event(session.terminal.input_event);
+    session.run({"never read"});
+    EXPECT_TRUE(session.telnet.ended_by_user);
+    EXPECT_EQ(session.output.writes, (std::vector<std::string>{"ls"}));
+    EXPECT_EQ(session.input.reads, 0);
+    EXPECT_FALSE(session.input.closed);
+    EXPECT_EQ(session.console.log_text().find("Connection lost"), std::string::npos);
+    EXPECT_TRUE(session.terminal.stop_requested);
+}
+
+TEST(TelnetEscapeKey, WithoutOneEveryKeyGoesToTheHost)
+{
+    t_session session;
+    session.input.held = true;
+    session.terminal.queue_text(bytes("\x1d.\x1d\x1d"));
+    platform::set_event(session.terminal.input_event);
+    session.output.after_write = [&] { session.input.release(); };
+    session.run({});
+    EXPECT_FALSE(session.telnet.ended_by_user);
+    EXPECT_EQ(session.output.writes, (std::vector<std::string>{bytes("\x1d.\x1d\x1d")}));
 }
 
 } // namespace

@@ -101,9 +101,12 @@ void t_telnet::drain_keyboard()
         terminal->read_input(chunk, 0);
         return;
     }
+    // A key held back from the read before goes out with this one: one byte
+    // less is read, so a write still takes at most keyboard_chunk bytes.
+    int32_t room = escape_key ? keyboard_chunk - 1 : keyboard_chunk;
     std::string passed;
     for (;;) {
-        int32_t count = terminal->read_input(chunk, keyboard_chunk);
+        int32_t count = terminal->read_input(chunk, room);
         if (count <= 0)
             break;
         const uint8_t* bytes = chunk;

@@ -633,4 +633,24 @@ TEST(TelnetEscapeKey, WithoutOneEveryKeyGoesToTheHost)
     EXPECT_EQ(session.output.writes, (std::vector<std::string>{bytes("\x1d.\x1d\x1d")}));
 }
 
+TEST(TelnetEscapeKey, AKeyHeldBackStillLeavesWritesOf256AtMost)
+{
+    t_session session;
+    t_escape_key escape(0x1D);
+    session.telnet.escape_key = &escape;
+    session.input.held = true;
+    // The key ends the first read; it goes out with the next.
+    std::string typed = std::string(254, 'a') + "\x1d" + std::string(255, 'b') + std::string(10, 'c');
+    session.terminal.queue_text(typed);
+    platform::set_event(session.terminal.input_event);
+    session.output.after_write = [&] {
+        if (session.output.all().size() == typed.size())
+            session.input.release();
+    };
+    session.run({});
+    EXPECT_EQ(session.output.all(), typed);
+    for (const std::string& write : session.output.writes)
+        EXPECT_LE(write.size(), 256u);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The program entry: the command line, banner, the connection, the objects
 // of one session built and taken down in order inside the session on the
-// user's terminal, and the final key wait.
+// user's terminal, and the final key wait (none when the user ended the
+// session with the escape key).
 #include "app/entry.h"
 
 #include <cstdio>

@@ -21,8 +21,14 @@ int32_t t_session_log::write(const uint8_t* source, int32_t count)
 {
     if (error != 0 || count <= 0)
         return 0;
-    if (!platform::write_file(file, source, static_cast<std::size_t>(count), error))
-        return 0;
+    // A file may take fewer bytes than it was given: the rest follows.
+    for (int32_t done = 0; done < count;) {
+        long written =
+            platform::write_file(file, source + done, static_cast<std::size_t>(count - done), error);
+        if (written < 0)
+            return 0;
+        done += static_cast<int32_t>(written);
+    }
     return count;
 }
 

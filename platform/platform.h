@@ -248,8 +248,9 @@ void end_tty_session();
 // writable by its owner alone. invalid_handle on failure, with the system's
 // error number in error.
 t_handle create_private_file(const char* path, int& error);
-// Writes all of the bytes; false on failure, with the error number in error.
-bool write_file(t_handle file, const uint8_t* bytes, std::size_t count, int& error);
+// One write of up to count bytes: how many the file took (at least one),
+// or -1 with the error number in error.
+long write_file(t_handle file, const uint8_t* bytes, std::size_t count, int& error);
 void close_file(t_handle file);
 // The system's words for an error number of the calls above.
 std::string error_text(int error);

@@ -19,20 +19,18 @@ t_handle create_private_file(const char* path, int& error)
     return fd;
 }
 
-bool write_file(t_handle file, const uint8_t* bytes, std::size_t count, int& error)
+long write_file(t_handle file, const uint8_t* bytes, std::size_t count, int& error)
 {
-    while (count > 0) {
+    for (;;) {
         ssize_t written = ::write(static_cast<int>(file), bytes, count);
+        if (written > 0)
+            return written;
         if (written < 0 && errno == EINTR)
             continue;
-        if (written <= 0) {
-            error = written < 0 ? errno : ENOSPC;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
+        // Nothing taken and no error: a full device, as it would say.
+        error = written < 0 ? errno : ENOSPC;
+        return -1;
     }
-    return true;
 }
 
 void close_file(t_handle file)

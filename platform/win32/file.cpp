@@ -22,19 +22,14 @@ t_handle create_private_file(const char* path, int& error)
     return fd;
 }
 
-bool write_file(t_handle file, const uint8_t* bytes, std::size_t count, int& error)
+long write_file(t_handle file, const uint8_t* bytes, std::size_t count, int& error)
 {
-    while (count > 0) {
-        unsigned part = count > INT_MAX ? INT_MAX : static_cast<unsigned>(count);
-        int written = _write(static_cast<int>(file), bytes, part);
-        if (written <= 0) {
-            error = written < 0 ? errno : ENOSPC;
-            return false;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return true;
+    unsigned part = count > INT_MAX ? INT_MAX : static_cast<unsigned>(count);
+    int written = _write(static_cast<int>(file), bytes, part);
+    if (written > 0)
+        return written;
+    error = written < 0 ? errno : ENOSPC;
+    return -1;
 }
 
 void close_file(t_handle file)

@@ -48,6 +48,20 @@ struct t_session
         telnet.run();
     }
 
+    // The user types while the host says nothing; once expected_bytes have
+    // gone out the host goes away, and the loop ends.
+    void type_then_close(const std::string& typed, std::size_t expected_bytes)
+    {
+        input.held = true;
+        terminal.queue_text(typed);
+        platform::set_event(terminal.input_event);
+        output.after_write = [this, expected_bytes] {
+            if (output.all().size() == expected_bytes)
+                input.release();
+        };
+        run({});
+    }
+
     // The console log without the connection-lost text at the end.
     std::string screen() const
     {
@@ -557,18 +571,10 @@ TEST(TelnetLoop, AFailedWriteEndsTheLoopAfterTheBatchWithoutTheLostText)
 TEST(TelnetLoop, KeyboardBytesLeaveInWritesOf256)
 {
     t_session session;
-    session.input.held = true;
     std::string typed;
     for (int k = 0; k < 300; ++k)
         typed.push_back(static_cast<char>('a' + k % 26));
-    session.terminal.queue_text(typed);
-    platform::set_event(session.terminal.input_event);
-    // Once the keyboard is drained the host goes away.
-    session.output.after_write = [&] {
-        if (session.output.all().size() == typed.size())
-            session.input.release();
-    };
-    session.run({});
+    session.type_then_close(typed, typed.size());
     ASSERT_EQ(session.output.writes.size(), 2u);
     EXPECT_EQ(session.output.writes[0], typed.substr(0, 256));
     EXPECT_EQ(session.output.writes[1], typed.substr(256));
@@ -624,11 +630,7 @@ TEST(TelnetEscapeKey, TheKeyAndADotEndTheSessionAtOnce)
 TEST(TelnetEscapeKey, WithoutOneEveryKeyGoesToTheHost)
 {
     t_session session;
-    session.input.held = true;
-    session.terminal.queue_text(bytes("\x1d.\x1d\x1d"));
-    platform::set_event(session.terminal.input_event);
-    session.output.after_write = [&] { session.input.release(); };
-    session.run({});
+    session.type_then_close(bytes("\x1d.\x1d\x1d"), 4);
     EXPECT_FALSE(session.telnet.ended_by_user);
     EXPECT_EQ(session.output.writes, (std::vector<std::string>{bytes("\x1d.\x1d\x1d")}));
 }
@@ -638,16 +640,9 @@ TEST(TelnetEscapeKey, AKeyHeldBackStillLeavesWritesOf256AtMost)
     t_session session;
     t_escape_key escape(0x1D);
     session.telnet.escape_key = &escape;
-    session.input.held = true;
     // The key ends the first read; it goes out with the next.
     std::string typed = std::string(254, 'a') + "\x1d" + std::string(255, 'b') + std::string(10, 'c');
-    session.terminal.queue_text(typed);
-    platform::set_event(session.terminal.input_event);
-    session.output.after_write = [&] {
-        if (session.output.all().size() == typed.size())
-            session.input.release();
-    };
-    session.run({});
+    session.type_then_close(typed, typed.size());
     EXPECT_EQ(session.output.all(), typed);
     for (const std::string& write : session.output.writes)
         EXPECT_LE(write.size(), 256u);

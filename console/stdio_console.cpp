@@ -134,7 +134,7 @@ uint16_t t_stdio_console::effective_attribute() const
 
 void t_stdio_console::apply()
 {
-    platform::set_text_attribute(console(), effective_attribute());
+    platform::set_text_attribute(shown_buffer(), effective_attribute());
 }
 
 void t_stdio_console::flush()
@@ -154,26 +154,26 @@ void t_stdio_console::set_title(const char* text)
 
 void t_stdio_console::show_cursor(bool visible)
 {
-    platform::set_cursor_info(console(), {20, visible});
+    platform::set_cursor_info(shown_buffer(), {20, visible});
 }
 
 t_point t_stdio_console::get_size()
 {
     platform::t_screen_buffer_info info;
-    if (!platform::get_screen_buffer_info(console(), info))
+    if (!platform::get_screen_buffer_info(shown_buffer(), info))
         return {0, 0};
     return {info.window.right + 1, info.window.bottom + 1};
 }
 
 int t_stdio_console::put_char(uint8_t c)
 {
-    platform::write_code_unit(console(), char_table[c]);
+    platform::write_code_unit(shown_buffer(), char_table[c]);
     return 0;
 }
 
 void t_stdio_console::put_code_point(char32_t code_point, int width)
 {
-    platform::write_character(console(), code_point, width);
+    platform::write_character(shown_buffer(), code_point, width);
 }
 
 void t_stdio_console::reset_attributes()
@@ -289,14 +289,14 @@ void t_stdio_console::set_background_white()
 void t_stdio_console::set_cursor(const t_point& position)
 {
     // No clamping: the console refuses a position outside the buffer.
-    platform::set_cursor_position(console(), {low_16_bits(position.x), low_16_bits(position.y)});
+    platform::set_cursor_position(shown_buffer(), {low_16_bits(position.x), low_16_bits(position.y)});
 }
 
-t_stdio_console::t_place t_stdio_console::place()
+t_stdio_console::t_cursor_and_size t_stdio_console::cursor_and_size()
 {
     // As get_cursor and get_size: both 0, 0 when the console cannot say.
     platform::t_screen_buffer_info info;
-    if (!platform::get_screen_buffer_info(console(), info))
+    if (!platform::get_screen_buffer_info(shown_buffer(), info))
         return {{0, 0}, {0, 0}};
     return {{info.cursor.x, info.cursor.y}, {info.window.right + 1, info.window.bottom + 1}};
 }
@@ -305,7 +305,7 @@ void t_stdio_console::move_cursor(int dx, int dy)
 {
     // One look at the buffer for both the position and the size: CR and LF
     // come here once per line.
-    auto [at, size] = place();
+    auto [at, size] = cursor_and_size();
     // Wide arithmetic: a host can ask for a move of any int.
     int64_t x = static_cast<int64_t>(at.x) + dx;
     int64_t y = static_cast<int64_t>(at.y) + dy;
@@ -323,15 +323,15 @@ void t_stdio_console::move_cursor(int dx, int dy)
 t_point t_stdio_console::get_cursor()
 {
     platform::t_screen_buffer_info info;
-    if (!platform::get_screen_buffer_info(console(), info))
+    if (!platform::get_screen_buffer_info(shown_buffer(), info))
         return {0, 0};
     return {info.cursor.x, info.cursor.y};
 }
 
 void t_stdio_console::blank_run(platform::t_coord start, uint32_t count, bool both_use_count)
 {
-    uint32_t attributes = platform::fill_attribute(console(), effective_attribute(), count, start);
-    platform::fill_character(console(), ' ', both_use_count ? count : attributes, start);
+    uint32_t attributes = platform::fill_attribute(shown_buffer(), effective_attribute(), count, start);
+    platform::fill_character(shown_buffer(), ' ', both_use_count ? count : attributes, start);
 }
 
 namespace {
@@ -359,14 +359,14 @@ void t_stdio_console::erase_screen()
 
 void t_stdio_console::erase_below()
 {
-    auto [at, size] = place();
+    auto [at, size] = cursor_and_size();
     int64_t n = static_cast<int64_t>(size.y - at.y) * size.x - at.x;
     blank_run(coord_of(at), run_length(n), true);
 }
 
 void t_stdio_console::erase_right(int count)
 {
-    auto [at, size] = place();
+    auto [at, size] = cursor_and_size();
     int64_t n = count == -1 ? static_cast<int64_t>(size.x) - at.x : count;
     blank_run(coord_of(at), run_length(n), false);
 }
@@ -380,7 +380,7 @@ void t_stdio_console::erase_left()
 void t_stdio_console::erase_line()
 {
     // The whole cursor row, in the effective attribute.
-    auto [at, size] = place();
+    auto [at, size] = cursor_and_size();
     blank_run({0, low_16_bits(at.y)}, run_length(size.x), false);
 }
 
@@ -392,7 +392,7 @@ void t_stdio_console::scroll_rect(const t_rect& area, int dx, int dy)
     platform::t_coord destination{low_16_bits(static_cast<int64_t>(area.left) + dx),
                                   low_16_bits(static_cast<int64_t>(area.top) + dy)};
     // The clip is the area itself: nothing outside it changes.
-    platform::scroll_screen_buffer(console(), rect, &rect, destination, ' ', effective_attribute());
+    platform::scroll_screen_buffer(shown_buffer(), rect, &rect, destination, ' ', effective_attribute());
 }
 
 void t_stdio_console::repeat_fill(int count)
@@ -403,7 +403,7 @@ void t_stdio_console::repeat_fill(int count)
 
 void t_stdio_console::insert_chars(uint8_t c, int count)
 {
-    auto [at, size] = place();
+    auto [at, size] = cursor_and_size();
     scroll_rect({at.x, at.y, size.x - at.x, 1}, count, 0);
     if (c != ' ') {
         for (int i = 0; i < count; ++i)
@@ -426,13 +426,13 @@ void t_stdio_console::set_wrap(bool on)
     wrap = on;
     // Only the buffer shown now changes; the flag is recorded regardless.
     uint32_t mode = 0;
-    if (!platform::get_console_mode(console(), mode))
+    if (!platform::get_console_mode(shown_buffer(), mode))
         return;
     if (on)
         mode |= platform::mode_wrap_at_eol;
     else
         mode &= ~platform::mode_wrap_at_eol;
-    platform::set_console_mode(console(), mode);
+    platform::set_console_mode(shown_buffer(), mode);
 }
 
 void t_stdio_console::reserved_hook_1() {}
@@ -448,7 +448,7 @@ void t_stdio_console::select_buffer(unsigned index)
     if (index > 1 || static_cast<int32_t>(index) == active_buffer)
         return;
     active_buffer = static_cast<int32_t>(index);
-    platform::set_active_screen_buffer(console());
+    platform::set_active_screen_buffer(shown_buffer());
     apply();
 }
 

@@ -92,15 +92,17 @@ public:
     static const std::array<char16_t, 256> line_drawing_table;
 
 private:
-    platform::t_handle console() const { return screen_buffers[active_buffer]; }
+    // The buffer shown now, the normal or the alternate one: every drawing
+    // call goes to it.
+    platform::t_handle shown_buffer() const { return screen_buffers[active_buffer]; }
     void apply();
     // The cursor and the size from one look at the buffer shown.
-    struct t_place
+    struct t_cursor_and_size
     {
         t_point cursor;
         t_point size;
     };
-    t_place place();
+    t_cursor_and_size cursor_and_size();
     void set_foreground(uint16_t value);
     void set_background(uint16_t value);
     // Fills n cells from start: attribute first, then spaces over the cells

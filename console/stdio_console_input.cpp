@@ -99,7 +99,7 @@ bool t_stdio_console::clipboard_read_over()
     // Text left out, or a clipboard that never answered, is not lost in
     // silence: the bell says so.
     if (result == platform::t_clipboard_read::cut || result == platform::t_clipboard_read::no_answer) {
-        platform::ring_bell(console());
+        platform::ring_bell(shown_buffer());
         flush();
     }
     return true;

@@ -104,14 +104,41 @@ struct t_coord
     int16_t y = 0;
 };
 
-// Inclusive edges, as the Windows console gives them.
-struct t_small_rect
+// A rectangle of cells by its inclusive edges, as the Windows console gives
+// them: 16-bit edges in the console calls (t_small_rect), int edges where
+// rectangles are cut and moved (t_cell_rect), so that an offset added to an
+// edge cannot overflow.
+template <typename t_edge>
+struct t_inclusive_rect
 {
-    int16_t left = 0;
-    int16_t top = 0;
-    int16_t right = 0;
-    int16_t bottom = 0;
+    t_edge left = 0;
+    t_edge top = 0;
+    t_edge right = 0;
+    t_edge bottom = 0;
+    bool empty() const { return right < left || bottom < top; }
+    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
+    friend bool operator==(const t_inclusive_rect&, const t_inclusive_rect&) = default;
 };
+using t_small_rect = t_inclusive_rect<int16_t>;
+using t_cell_rect = t_inclusive_rect<int>;
+
+inline t_cell_rect widened(const t_small_rect& rect)
+{
+    return {rect.left, rect.top, rect.right, rect.bottom};
+}
+
+// The cells both hold (empty when none).
+inline t_cell_rect intersect(const t_cell_rect& a, const t_cell_rect& b)
+{
+    return {a.left > b.left ? a.left : b.left, a.top > b.top ? a.top : b.top,
+            a.right < b.right ? a.right : b.right, a.bottom < b.bottom ? a.bottom : b.bottom};
+}
+
+// The same cells moved by dx columns and dy rows.
+inline t_cell_rect moved_by(const t_cell_rect& rect, int dx, int dy)
+{
+    return {rect.left + dx, rect.top + dy, rect.right + dx, rect.bottom + dy};
+}
 
 struct t_screen_buffer_info
 {

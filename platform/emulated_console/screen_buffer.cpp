@@ -257,19 +257,13 @@ uint32_t t_screen_buffer::fill_character(char32_t character, uint32_t count, int
     return done;
 }
 
-t_screen_buffer::t_box t_screen_buffer::cut(const t_small_rect& rect) const
-{
-    return {std::max<int>(rect.left, 0), std::max<int>(rect.top, 0),
-            std::min<int>(rect.right, column_count - 1), std::min<int>(rect.bottom, row_count - 1)};
-}
-
 bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect* clip, t_coord destination,
                              t_cell fill)
 {
     // A line feed at the bottom of the whole screen, once per line of plain
     // text: the screen as scroll and clip, one row up. The row map turns by
     // one (row_top moves on) and the new bottom row takes the fill; the same
-    // as the general case below, without its boxes.
+    // as the general case below, without its rectangles.
     if (destination.x == 0 && destination.y == -1 && is_whole(scroll_area) && (!clip || is_whole(*clip))) {
         pending_wrap = false;
         if (scrolled_lines >= 0)
@@ -277,22 +271,17 @@ bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect
         scroll_screen_up(fill);
         return true;
     }
-    t_box source = cut(scroll_area);
+    t_cell_rect source = cut(scroll_area);
     if (source.empty())
         return false;
-    t_box limit = clip ? cut(*clip) : whole();
+    t_cell_rect limit = clip ? cut(*clip) : whole();
     // The offset is taken from the rectangle as given, before the cut.
     int dx = destination.x - scroll_area.left;
     int dy = destination.y - scroll_area.top;
     pending_wrap = false;
 
-    t_box all = whole();
-    bool covers_all = [](const t_box& a, const t_box& b) {
-        return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-    }(source, all);
-    bool clip_all =
-        limit.left == 0 && limit.top == 0 && limit.right == all.right && limit.bottom == all.bottom;
-    bool whole_screen_up = covers_all && clip_all && dx == 0 && dy < 0;
+    t_cell_rect all = whole();
+    bool whole_screen_up = source == all && limit == all && dx == 0 && dy < 0;
     if (whole_screen_up) {
         let_go_of_top_rows(std::min(-dy, row_count));
         if (scrolled_lines >= 0)
@@ -389,7 +378,8 @@ void t_screen_buffer::scroll_rows(int top, int bottom, int dy, t_cell fill)
     }
 }
 
-void t_screen_buffer::scroll_cells(const t_box& source, const t_box& clip, int dx, int dy, t_cell fill)
+void t_screen_buffer::scroll_cells(const t_cell_rect& source, const t_cell_rect& clip, int dx, int dy,
+                                   t_cell fill)
 {
     int width = source.right - source.left + 1;
     int height = source.bottom - source.top + 1;

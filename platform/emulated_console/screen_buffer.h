@@ -84,20 +84,11 @@ public:
     void copy_out(std::vector<t_cell>& cell_copy, std::vector<uint8_t>& written_copy) const;
 
 private:
-    struct t_box
-    {
-        int left, top, right, bottom; // inclusive; empty when right < left or bottom < top
-        bool empty() const { return right < left || bottom < top; }
-    };
-
     std::size_t index(int x, int y) const { return shown_rows[y] + static_cast<std::size_t>(x); }
-    t_box whole() const { return {0, 0, column_count - 1, row_count - 1}; }
-    t_box cut(const t_small_rect& rect) const;
-    bool is_whole(const t_small_rect& rect) const
-    {
-        return rect.left == 0 && rect.top == 0 && rect.right == column_count - 1 &&
-               rect.bottom == row_count - 1;
-    }
+    t_cell_rect whole() const { return {0, 0, column_count - 1, row_count - 1}; }
+    // The cells of rect inside the buffer.
+    t_cell_rect cut(const t_small_rect& rect) const { return intersect(widened(rect), whole()); }
+    bool is_whole(const t_small_rect& rect) const { return widened(rect) == whole(); }
     // write() for controls and for a character that first wraps.
     void write_slowly(char32_t character);
     // The wrap a pending wrap holds back, if wrap is on now.
@@ -153,7 +144,7 @@ private:
     // Hands the top rows, as they are, to keep_scrolled_off if there is one.
     void let_go_of_top_rows(int count);
     void scroll_rows(int top, int bottom, int dy, t_cell fill);
-    void scroll_cells(const t_box& source, const t_box& clip, int dx, int dy, t_cell fill);
+    void scroll_cells(const t_cell_rect& source, const t_cell_rect& clip, int dx, int dy, t_cell fill);
     // Rows moved by anything but a whole-screen scroll up become written.
     void mark_rows_written(int top, int bottom);
 

@@ -142,25 +142,7 @@ uint32_t fill_character(t_handle buffer, char character, uint32_t count, t_coord
 
 namespace {
 
-struct t_area
-{
-    int left, top, right, bottom; // inclusive
-    bool empty() const { return left > right || top > bottom; }
-    bool contains(int x, int y) const { return x >= left && x <= right && y >= top && y <= bottom; }
-};
-
-t_area intersect(const t_area& a, const t_area& b)
-{
-    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
-            std::min(a.bottom, b.bottom)};
-}
-
-t_area area_of(const t_small_rect& rect)
-{
-    return {rect.left, rect.top, rect.right, rect.bottom};
-}
-
-SMALL_RECT small_rect_of(const t_area& area)
+SMALL_RECT small_rect_of(const t_cell_rect& area)
 {
     return SMALL_RECT{static_cast<SHORT>(area.left), static_cast<SHORT>(area.top),
                       static_cast<SHORT>(area.right), static_cast<SHORT>(area.bottom)};
@@ -178,17 +160,16 @@ bool scroll_inside_buffer(HANDLE buffer, const t_small_rect& scroll, const t_sma
     CONSOLE_SCREEN_BUFFER_INFO info;
     if (!GetConsoleScreenBufferInfo(buffer, &info))
         return false;
-    const t_area whole{0, 0, info.dwSize.X - 1, info.dwSize.Y - 1};
-    const t_area source = intersect(area_of(scroll), whole);
-    const t_area kept = intersect(clip ? area_of(*clip) : whole, whole);
+    const t_cell_rect whole{0, 0, info.dwSize.X - 1, info.dwSize.Y - 1};
+    const t_cell_rect source = intersect(widened(scroll), whole);
+    const t_cell_rect kept = intersect(clip ? widened(*clip) : whole, whole);
     if (source.empty() || kept.empty())
         return false;
     const int dx = destination.x - scroll.left;
     const int dy = destination.y - scroll.top;
     // Source cells whose destination lies inside the clip, and where they go.
-    const t_area moved =
-        intersect(source, {kept.left - dx, kept.top - dy, kept.right - dx, kept.bottom - dy});
-    const t_area landed{moved.left + dx, moved.top + dy, moved.right + dx, moved.bottom + dy};
+    const t_cell_rect moved = intersect(source, moved_by(kept, -dx, -dy));
+    const t_cell_rect landed = moved_by(moved, dx, dy);
     if (!moved.empty()) {
         SMALL_RECT moved_rect = small_rect_of(moved);
         SMALL_RECT clip_rect = small_rect_of(kept);
@@ -200,7 +181,7 @@ bool scroll_inside_buffer(HANDLE buffer, const t_small_rect& scroll, const t_sma
             return false;
     }
     // Vacated cells outside what was moved: no console call above covers them.
-    const t_area vacated = intersect(source, kept);
+    const t_cell_rect vacated = intersect(source, kept);
     for (int y = vacated.top; y <= vacated.bottom; ++y) {
         int x = vacated.left;
         while (x <= vacated.right) {

@@ -117,8 +117,7 @@ void draw_frame(const platform::emulated::t_frame& frame)
     fuzz::check(frame.cursor_y >= 0 && frame.cursor_y < frame.rows, "cursor row off the screen");
     fuzz::check(frame.scrolled_off.count <= frame.scrolled_off_count,
                 "more lines scrolled off than the screen scrolled");
-    fuzz::check(frame.scrolled_off.count <=
-                    std::max(frame.rows, platform::emulated::max_scrolled_off_cells / frame.columns),
+    fuzz::check(frame.scrolled_off.count <= std::max(frame.rows, platform::emulated::max_scrolled_off_lines),
                 "scrolled-off lines past their bound");
     drawn.clear();
     writer->draw(frame, drawn);

@@ -36,12 +36,15 @@ struct t_cell
     friend bool operator==(const t_cell&, const t_cell&) = default;
 };
 
-// Rows of cells, each as wide as the frame, row after row, with a written
-// flag per cell (as t_frame::written).
-struct t_rows
+// Lines of cells, each as it was when it left the screen: line k is the
+// cells from cells + starts[k] up to cells + starts[k + 1], with their written
+// flags (as t_frame::written) at the same places in written; the rest of the
+// frame's width is blank (t_cell{}, written): trailing blanks are not kept.
+struct t_lines
 {
     const t_cell* cells = nullptr;
     const uint8_t* written = nullptr;
+    const uint32_t* starts = nullptr; // count + 1 offsets
     int count = 0;
 };
 
@@ -67,9 +70,9 @@ struct t_frame
     // whole-screen scrolls up took off the top since the last present, all
     // bound for the scrollback of the user's terminal (0 after a resize).
     int scrolled_off_count = 0;
-    // The newest of them (all of them unless they held more than
-    // max_scrolled_off_cells), oldest first, as they were when they left.
-    t_rows scrolled_off;
+    // The newest of them (all of them unless they were more than the bounds
+    // below), oldest first.
+    t_lines scrolled_off;
     bool buffer_switched = false; // the shown buffer changed: redraw it all
     // Index of the shown buffer: 0 the console's own screen (standard
     // output), 1 any other. Only the first has a scrollback.
@@ -83,9 +86,11 @@ struct t_frame
 };
 
 // The lines scrolled off between two presents are held up to this many
-// cells (17 bytes each), and never fewer than a screen's rows: 3,276 lines at
-// 80 columns. Past it the oldest are dropped, so they miss the scrollback.
-constexpr int max_scrolled_off_cells = 256 * 1024;
+// cells (17 bytes each; trailing blanks take none) and this many lines (the
+// line feeds of a whole 64 KiB read), and never fewer than a screen. Past
+// either the oldest are dropped, so they miss the scrollback.
+constexpr int max_scrolled_off_cells = 128 * 1024;
+constexpr int max_scrolled_off_lines = 64 * 1024;
 
 // Installed by whoever draws on the user's terminal; called by
 // platform::present_console() with the frame of the shown buffer. With no

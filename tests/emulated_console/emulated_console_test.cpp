@@ -588,7 +588,7 @@ TEST_F(EmulatedConsole, ResizeBeforeTheFirstFrameIsNoResize)
     EXPECT_FALSE(frame.resized);
     EXPECT_EQ(frame.scrolled_lines, 1);
     ASSERT_EQ(frame.scrolled_off.count, 1);
-    EXPECT_EQ(frame.scrolled_off.cells[0].code_point, U'1');
+    EXPECT_EQ(frame.scrolled_off.cells[frame.scrolled_off.starts[0]].code_point, U'1');
     emulated::resize(12, 3);
     platform::present_console();
     EXPECT_TRUE(captured_frame().frame.resized);
@@ -645,8 +645,8 @@ TEST_F(EmulatedConsole, FrameCountsWholeScreenScrollsUp)
     const std::string left[] = {"top", "", "", "fourth", ""};
     for (int k = 0; k < 5; ++k)
         EXPECT_EQ(captured_frame().scrolled_off_line(k), left[k]) << k;
-    EXPECT_EQ(captured_frame().scrolled_off_written[2], 1);
-    EXPECT_EQ(captured_frame().scrolled_off_written[3], 0);
+    EXPECT_EQ(captured_frame().scrolled_off_written_at(0, 2), 1);
+    EXPECT_EQ(captured_frame().scrolled_off_written_at(0, 3), 0);
 
     // Other scrolls do not count, nor spoil the count; the cells they move
     // become written (the user's terminal does not move its own there).

@@ -39,6 +39,7 @@ struct t_captured_frame
     std::vector<uint8_t> written;
     std::vector<platform::emulated::t_cell> scrolled_off_cells;
     std::vector<uint8_t> scrolled_off_written;
+    std::vector<uint32_t> scrolled_off_starts;
     int presents = 0;
 
     // Line k of the lines scrolled off, as UTF-8 text without its trailing
@@ -46,10 +47,17 @@ struct t_captured_frame
     std::string scrolled_off_line(int k) const
     {
         std::string out;
-        for (int x = 0; x < frame.columns; ++x)
-            platform::emulated::append_utf8(out, platform::emulated::shown_character(
-                                                     scrolled_off_cells[k * frame.columns + x].code_point));
+        for (uint32_t at = scrolled_off_starts[k]; at < scrolled_off_starts[k + 1]; ++at)
+            platform::emulated::append_utf8(
+                out, platform::emulated::shown_character(scrolled_off_cells[at].code_point));
         return out.substr(0, out.find_last_not_of(' ') + 1);
+    }
+    // The written flag of cell x of line k (the trailing blanks not kept
+    // were written).
+    uint8_t scrolled_off_written_at(int k, int x) const
+    {
+        uint32_t at = scrolled_off_starts[k] + static_cast<uint32_t>(x);
+        return at < scrolled_off_starts[k + 1] ? scrolled_off_written[at] : 1;
     }
 };
 
@@ -68,12 +76,14 @@ inline void capture_frame(const platform::emulated::t_frame& frame)
     captured.written.assign(frame.written, frame.written + count);
     captured.frame.cells = captured.cells.data();
     captured.frame.written = captured.written.data();
-    std::size_t scrolled_off = static_cast<std::size_t>(frame.columns) * frame.scrolled_off.count;
-    captured.scrolled_off_cells.assign(frame.scrolled_off.cells, frame.scrolled_off.cells + scrolled_off);
-    captured.scrolled_off_written.assign(frame.scrolled_off.written,
-                                         frame.scrolled_off.written + scrolled_off);
+    const platform::emulated::t_lines& lines = frame.scrolled_off;
+    std::size_t kept = lines.count > 0 ? lines.starts[lines.count] : 0;
+    captured.scrolled_off_cells.assign(lines.cells, lines.cells + kept);
+    captured.scrolled_off_written.assign(lines.written, lines.written + kept);
+    captured.scrolled_off_starts.assign(lines.starts, lines.starts + (lines.count > 0 ? lines.count + 1 : 0));
     captured.frame.scrolled_off.cells = captured.scrolled_off_cells.data();
     captured.frame.scrolled_off.written = captured.scrolled_off_written.data();
+    captured.frame.scrolled_off.starts = captured.scrolled_off_starts.data();
     ++captured.presents;
 }
 

@@ -242,24 +242,47 @@ TEST_F(ConsoleOnTty, EveryLineReachesTheScrollback)
     }
 }
 
-// A batch that scrolls more lines than the console keeps: the newest reach
-// the scrollback, the oldest are lost (the tty lets go of the screen it
-// showed in their place).
-TEST_F(ConsoleOnTty, PastTheBoundTheNewestLinesAreKept)
+// A batch that scrolls off more than the console keeps, in cells (long
+// lines) or in lines (short ones): the newest reach the scrollback, the
+// oldest are lost (the tty lets go of the screen it showed in their place).
+TEST_F(ConsoleOnTty, PastTheBoundsTheNewestLinesAreKept)
 {
-    const int columns_ = 4096;
-    start(columns_, 5);
-    const int kept = emulated::max_scrolled_off_cells / columns_;
-    ASSERT_GT(kept, 5);
-    const int count = kept + 40;
-    run(numbered_lines(count, 0), 0);
-    std::vector<std::u32string> lines = scrollback();
-    std::vector<std::u32string> all = rows_of_numbered_lines(count, 0, columns_);
-    // The cursor sits on a blank row after the last line.
-    std::vector<std::u32string> newest(all.end() - 4 - kept, all.end() - 4);
-    ASSERT_EQ(lines.size(), 5u + kept);
-    EXPECT_EQ(std::vector<std::u32string>(lines.end() - kept, lines.end()), newest);
-    EXPECT_EQ(lines[0], banner[0]);
+    struct t_case
+    {
+        const char* what;
+        int columns;
+        int length; // of each line
+        int kept;
+    };
+    const t_case cases[] = {
+        {"cells", 4096, 4096, emulated::max_scrolled_off_cells / 4096},
+        {"lines", 20, 1, emulated::max_scrolled_off_lines},
+    };
+    for (const t_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.columns, 5);
+        const int count = c.kept + 40;
+        std::string bytes;
+        std::vector<std::u32string> newest;
+        for (int n = 0; n < count; ++n) {
+            // Numbered where there is room, a letter of the alphabet in turn
+            // where not.
+            char text[16];
+            std::snprintf(text, sizeof text, "%05d", n);
+            std::string line = c.length >= 5 ? text + std::string(static_cast<std::size_t>(c.length) - 5, 'x')
+                                             : std::string(1, static_cast<char>('a' + n % 26));
+            bytes += line + "\r\n";
+            // The cursor ends on a blank row below the last four lines.
+            if (n >= count - 4 - c.kept && n < count - 4)
+                newest.push_back(wide(line));
+        }
+        run(bytes, 0);
+        std::vector<std::u32string> lines = scrollback();
+        ASSERT_EQ(lines.size(), 5u + static_cast<std::size_t>(c.kept));
+        EXPECT_EQ(std::vector<std::u32string>(lines.end() - c.kept, lines.end()), newest);
+        EXPECT_EQ(lines[0], banner[0].substr(0, static_cast<std::size_t>(c.columns)));
+        TearDown();
+    }
 }
 
 // Cells the host never wrote (the banner, the progress line) stay where the

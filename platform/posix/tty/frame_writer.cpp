@@ -217,20 +217,31 @@ void t_frame_writer::delete_top_lines(int lines, std::string& out)
 // bottom row as the feeds bring it in.
 void t_frame_writer::push_scrolled_off(const t_frame& frame, bool every_cell, std::string& out)
 {
-    const emulated::t_rows& lines = frame.scrolled_off;
-    auto width = static_cast<std::size_t>(columns_);
-    auto cells_of = [&](int k) { return lines.cells + static_cast<std::size_t>(k) * width; };
-    auto written_of = [&](int k) { return lines.written + static_cast<std::size_t>(k) * width; };
+    const emulated::t_lines& lines = frame.scrolled_off;
     // The oldest lines the console let go of: the tty's top lines go as
     // it shows them.
     feed_lines(std::min(std::max(frame.scrolled_off_count - lines.count, 0), rows_), out);
     for (int k = 0; k < std::min(lines.count, rows_); ++k)
-        draw_row(k, cells_of(k), written_of(k), every_cell, out);
+        draw_line(k, lines, k, every_cell, out);
     for (int k = 0; k < lines.count; ++k) {
         feed_lines(1, out);
         if (k + rows_ < lines.count)
-            draw_row(rows_ - 1, cells_of(k + rows_), written_of(k + rows_), every_cell, out);
+            draw_line(rows_ - 1, lines, k + rows_, every_cell, out);
     }
+}
+
+void t_frame_writer::draw_line(int y, const emulated::t_lines& lines, int k, bool every_cell,
+                               std::string& out)
+{
+    // The line at the full width, its trailing blanks back.
+    std::size_t from = lines.starts[k];
+    std::size_t length =
+        std::min<std::size_t>(lines.starts[k + 1] - from, static_cast<std::size_t>(columns_));
+    line_cells_.assign(lines.cells + from, lines.cells + from + length);
+    line_written_.assign(lines.written + from, lines.written + from + length);
+    line_cells_.resize(static_cast<std::size_t>(columns_), t_cell{});
+    line_written_.resize(static_cast<std::size_t>(columns_), uint8_t{1});
+    draw_row(y, line_cells_.data(), line_written_.data(), every_cell, out);
 }
 
 void t_frame_writer::draw_row(int y, const t_cell* cells, const uint8_t* written, bool every_cell,

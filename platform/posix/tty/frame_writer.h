@@ -84,6 +84,10 @@ private:
     // Draws the cells of a row of cells (with written flags) on row y that
     // differ from what the tty shows there; never-written cells stay.
     void draw_row(int y, const t_cell* cells, const uint8_t* written, bool every_cell, std::string& out);
+    // The same for line k of lines.
+    void draw_line(int y, const emulated::t_lines& lines, int k, bool every_cell, std::string& out);
+    std::vector<t_cell> line_cells_;
+    std::vector<uint8_t> line_written_;
     void move_to(int x, int y, std::string& out);
     void set_attribute(uint16_t attribute, std::string& out);
     // Draws one cell at (x, y), and with right_half the wide character whose

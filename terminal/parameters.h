@@ -9,7 +9,10 @@
 namespace terminal {
 
 // "%i" at the very start of the text; fallback when nothing is read (empty,
-// a marker or ';' first). A leading 0 makes the number octal.
+// a marker or ';' first). A leading 0 makes the number octal. The "%i"
+// readings are sscanf's as glibc makes them on a 64-bit machine, on every
+// platform: a number beyond a 64-bit long saturates, and the int keeps the
+// low 32 bits of the long.
 int32_t leading_number(const std::string& text, int32_t fallback);
 
 // "%i;%i": each number not read keeps the value it came in with.

@@ -330,8 +330,13 @@ t_point t_stdio_console::get_cursor()
 
 void t_stdio_console::blank_run(platform::t_coord start, uint32_t count, bool both_use_count)
 {
-    uint32_t attributes = platform::fill_attribute(shown_buffer(), effective_attribute(), count, start);
-    platform::fill_character(shown_buffer(), ' ', both_use_count ? count : attributes, start);
+    // The character fill covers the cells the attribute fill wrote, unless
+    // both use count; fills stop at the buffer's end alike, so the two
+    // differ only when the attribute fill stops short, and then the
+    // characters are filled again over the whole count.
+    uint32_t attributes = platform::fill_cells(shown_buffer(), ' ', effective_attribute(), count, start);
+    if (both_use_count && attributes < count)
+        platform::fill_character(shown_buffer(), ' ', count, start);
 }
 
 namespace {

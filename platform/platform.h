@@ -181,6 +181,10 @@ bool set_cursor_info(t_handle buffer, const t_cursor_info& info);
 // Fill a run of cells from start, row after row; return the cells written.
 uint32_t fill_attribute(t_handle buffer, uint16_t attribute, uint32_t count, t_coord start);
 uint32_t fill_character(t_handle buffer, char character, uint32_t count, t_coord start);
+// fill_attribute, then fill_character over the cells the attribute fill
+// wrote, as one call (the emulated console makes one pass over the cells);
+// returns the cells the attribute fill wrote.
+uint32_t fill_cells(t_handle buffer, char character, uint16_t attribute, uint32_t count, t_coord start);
 bool scroll_screen_buffer(t_handle buffer, const t_small_rect& scroll, const t_small_rect* clip,
                           t_coord destination, char fill_character, uint16_t fill_attribute);
 bool set_active_screen_buffer(t_handle buffer);

@@ -144,6 +144,13 @@ uint32_t fill_character(t_handle handle, char character, uint32_t count, t_coord
     return buffer ? buffer->fill_character(from_code_page(character), count, start.x, start.y) : 0;
 }
 
+uint32_t fill_cells(t_handle handle, char character, uint16_t attribute, uint32_t count, t_coord start)
+{
+    // The two fills reach the same cells here, so one pass does both.
+    emulated::t_screen_buffer* buffer = named_buffer(handle);
+    return buffer ? buffer->fill_cells(from_code_page(character), attribute, count, start.x, start.y) : 0;
+}
+
 bool scroll_screen_buffer(t_handle handle, const t_small_rect& scroll, const t_small_rect* clip,
                           t_coord destination, char fill_character, uint16_t fill_attribute)
 {

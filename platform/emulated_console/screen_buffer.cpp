@@ -246,15 +246,33 @@ uint32_t t_screen_buffer::fill_attribute(uint16_t value, uint32_t count, int x, 
 uint32_t t_screen_buffer::fill_character(char32_t character, uint32_t count, int x, int y)
 {
     uint32_t done = fill_run(count, x, y, [character](t_cell& cell) { cell = {character, cell.attribute}; });
-    if (done == 0)
+    mend_run_ends(x, y, done);
+    return done;
+}
+
+uint32_t t_screen_buffer::fill_cells(char32_t character, uint16_t value, uint32_t count, int x, int y)
+{
+    if (x < 0 || y < 0 || x >= column_count || y >= row_count)
         return 0;
-    // Wide characters cut at either end of the run are blanked whole.
+    uint32_t done = 0;
+    for (int row = y, column = x; done < count && row < row_count; ++row, column = 0) {
+        uint32_t span = std::min(static_cast<uint32_t>(column_count - column), count - done);
+        fill_span(index(column, row), span, {character, value});
+        done += span;
+    }
+    mend_run_ends(x, y, done);
+    return done;
+}
+
+void t_screen_buffer::mend_run_ends(int x, int y, uint32_t done)
+{
+    if (done == 0)
+        return;
     uint64_t end =
         static_cast<uint64_t>(y) * static_cast<uint64_t>(column_count) + static_cast<uint64_t>(x) + done;
     mend_pair(x, y);
     mend_pair(static_cast<int>(((end - 1) % static_cast<uint64_t>(column_count)) + 1),
               static_cast<int>((end - 1) / static_cast<uint64_t>(column_count)));
-    return done;
 }
 
 bool t_screen_buffer::scroll(const t_small_rect& scroll_area, const t_small_rect* clip, t_coord destination,
@@ -320,20 +338,23 @@ void t_screen_buffer::mark_all_written()
     may_hold_unwritten = false;
 }
 
-void t_screen_buffer::blank_row(int y, t_cell fill)
+void t_screen_buffer::fill_span(std::size_t start, std::size_t count, t_cell fill)
 {
-    std::size_t start = index(0, y);
-    auto count = static_cast<std::size_t>(column_count);
     // The first cell, then the cells filled so far copied after themselves:
     // a few wide copies instead of a store or two per cell.
-    t_cell* row = cells.data() + start;
-    row[0] = fill;
+    t_cell* span = cells.data() + start;
+    span[0] = fill;
     for (std::size_t done = 1; done < count;) {
         std::size_t more = std::min(done, count - done);
-        std::memcpy(static_cast<void*>(row + done), row, more * sizeof(t_cell));
+        std::memcpy(static_cast<void*>(span + done), span, more * sizeof(t_cell));
         done += more;
     }
     std::memset(written.data() + start, 1, count);
+}
+
+void t_screen_buffer::blank_row(int y, t_cell fill)
+{
+    fill_span(index(0, y), static_cast<std::size_t>(column_count), fill);
 }
 
 void t_screen_buffer::let_go_of_top_rows(int count)

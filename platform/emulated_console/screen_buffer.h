@@ -68,6 +68,9 @@ public:
     // number of cells written. The cursor and a pending wrap stay.
     uint32_t fill_attribute(uint16_t value, uint32_t count, int x, int y);
     uint32_t fill_character(char32_t character, uint32_t count, int x, int y);
+    // Both fills over the same run in one pass: what fill_attribute then
+    // fill_character leave.
+    uint32_t fill_cells(char32_t character, uint16_t value, uint32_t count, int x, int y);
     // Moves the cells of scroll (cut to the buffer) by the offset from its
     // top-left corner to destination; only cells inside clip (cut to the
     // buffer; the whole buffer when null) change; source cells nothing lands
@@ -136,6 +139,11 @@ private:
     // the buffer's end; the number of cells it reached.
     template <typename t_set>
     uint32_t fill_run(uint32_t count, int x, int y, t_set set);
+    // Wide characters cut at either end of a run of done cells from (x, y),
+    // just filled, are blanked whole.
+    void mend_run_ends(int x, int y, uint32_t done);
+    // count cells from cells[start] (count at least 1) take the fill.
+    void fill_span(std::size_t start, std::size_t count, t_cell fill);
     // Out of line: inlined, the fill loop is left unvectorised.
     [[gnu::noinline]] void blank_row(int y, t_cell fill);
     void line_feed();

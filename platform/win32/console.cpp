@@ -140,6 +140,13 @@ uint32_t fill_character(t_handle buffer, char character, uint32_t count, t_coord
     return written;
 }
 
+uint32_t fill_cells(t_handle buffer, char character, uint16_t attribute, uint32_t count, t_coord start)
+{
+    uint32_t written = fill_attribute(buffer, attribute, count, start);
+    fill_character(buffer, character, written, start);
+    return written;
+}
+
 namespace {
 
 SMALL_RECT small_rect_of(const t_cell_rect& area)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/emulated_console/emulated_console.h"
@@ -276,6 +277,56 @@ TEST_F(EmulatedConsole, FillsRunAcrossRowsAndStopAtTheEnd)
     // The character fill takes a byte of the Latin-1 code page.
     EXPECT_EQ(platform::fill_character(out, '\xe9', 1, {0, 0}), 1u);
     EXPECT_EQ(emulated::shown_buffer().cell(0, 0).code_point, U'\u00e9');
+}
+
+// One fill of characters and attributes together leaves what the attribute
+// fill and then the character fill leave: cells, widths, combining
+// characters and written flags, for runs that cut wide characters at either
+// end, cross rows, reach the buffer's end or start outside it.
+TEST(EmulatedScreenBuffer, OneFillOfCellsIsBothFills)
+{
+    constexpr int columns = 5;
+    constexpr int rows = 3;
+    // Wide characters at odd and even columns, each character in its own
+    // attribute, a combining mark, and cells nothing wrote.
+    auto draw = [](emulated::t_screen_buffer& buffer) {
+        const std::vector<std::vector<std::pair<char32_t, int>>> text = {
+            {{U'日', 2}, {U'本', 2}, {U'a', 1}, {0x301, 0}},
+            {{U'b', 1}, {U'日', 2}, {U'本', 2}},
+            {{U'語', 2}},
+        };
+        for (int y = 0; y < rows; ++y) {
+            buffer.set_cursor(0, y);
+            for (auto [character, width] : text[static_cast<std::size_t>(y)]) {
+                buffer.attribute = static_cast<uint16_t>(buffer.attribute + 0x10);
+                buffer.write_character(character, width);
+            }
+        }
+    };
+    for (int start = -1; start <= columns * rows; ++start) {
+        int x = start < 0 ? start : start % columns;
+        int y = start < 0 ? 0 : start / columns;
+        for (uint32_t count : {0u, 1u, 2u, 3u, 4u, 6u, 9u, 14u, 15u, 100u, 0xFFFFFFFFu}) {
+            SCOPED_TRACE("start " + std::to_string(x) + "," + std::to_string(y) + ", count " +
+                         std::to_string(count));
+            emulated::t_screen_buffer one(columns, rows, false);
+            emulated::t_screen_buffer two(columns, rows, false);
+            draw(one);
+            draw(two);
+            uint32_t reached = one.fill_cells(U' ', 0x4E, count, x, y);
+            uint32_t attributes = two.fill_attribute(0x4E, count, x, y);
+            EXPECT_EQ(two.fill_character(U' ', attributes, x, y), attributes);
+            EXPECT_EQ(reached, attributes);
+            for (int row = 0; row < rows; ++row) {
+                for (int column = 0; column < columns; ++column) {
+                    EXPECT_EQ(one.cell(column, row), two.cell(column, row))
+                        << "cell " << column << "," << row;
+                    EXPECT_EQ(one.is_written(column, row), two.is_written(column, row))
+                        << "cell " << column << "," << row;
+                }
+            }
+        }
+    }
 }
 
 TEST_F(EmulatedConsole, CursorPositionsOutsideTheBufferAreRefused)

@@ -6,7 +6,8 @@
 
 namespace unicode {
 
-// The slow part: a search of the generated table.
+// The look-up in the generated table, out of line: two steps through blocks
+// of 256 code points, built from the table at start-up.
 int table_width(char32_t code_point);
 
 inline int char_width(char32_t code_point)

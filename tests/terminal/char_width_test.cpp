@@ -61,3 +61,25 @@ TEST(CharWidth, TableRunsAreOrderedAndApart)
         }
     }
 }
+
+// Every code point, walked in order beside the generated runs: the width of
+// the run holding it, 1 outside them; values beyond the last code point
+// take one cell.
+TEST(CharWidth, EveryCodePointAsTheRunsSay)
+{
+    std::size_t run = 0;
+    int mismatches = 0;
+    for (char32_t code_point = 0; code_point < 0x110000 && mismatches < 10; ++code_point) {
+        while (run < unicode::width_run_count && unicode::width_runs[run].last < code_point)
+            ++run;
+        bool in_run = run < unicode::width_run_count && unicode::width_runs[run].first <= code_point;
+        int expected = in_run ? unicode::width_runs[run].width : 1;
+        if (unicode::table_width(code_point) != expected || unicode::char_width(code_point) != expected) {
+            ADD_FAILURE() << std::hex << static_cast<uint32_t>(code_point) << ": table "
+                          << unicode::table_width(code_point) << ", expected " << expected;
+            ++mismatches;
+        }
+    }
+    for (char32_t beyond : {char32_t{0x110000}, char32_t{0x7FFFFFFF}, char32_t{0xFFFFFFFF}})
+        EXPECT_EQ(unicode::char_width(beyond), 1) << std::hex << static_cast<uint32_t>(beyond);
+}

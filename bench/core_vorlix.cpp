@@ -1,8 +1,8 @@
 // Vorlix's receive path driven in-process: the host's bytes placed in the
 // socket input stream's buffer one arrival at a time (where a recv would put
-// them), each read a byte at a time through the telnet receive state machine
-// into the terminal and t_stdio_console, then one flush, as the telnet loop
-// serves a batch. No frame sink: nothing is drawn.
+// them), each served by the telnet loop's own receive_batch: through the
+// telnet receive state machine into the terminal and t_stdio_console, then
+// one flush. No frame sink: nothing is drawn.
 #include "bench/core_vorlix.h"
 
 #include <algorithm>
@@ -16,15 +16,6 @@
 
 namespace bench {
 namespace {
-
-// The stream as the telnet loop holds it: through its interface, so that
-// each read is the virtual call the loop makes, whatever the optimiser
-// could otherwise see of the stream's type here.
-io::t_input_stream* opaque(io::t_input_stream* stream)
-{
-    asm("" : "+r"(stream));
-    return stream;
-}
 
 class t_null_stream : public io::t_output_stream
 {
@@ -59,7 +50,6 @@ uint64_t run_vorlix(const std::string& escaped, int columns, int rows, std::size
         io::t_socket_input_stream host(&connection);
         t_null_stream replies;
         t_telnet telnet(&host, &replies, &terminal);
-        io::t_input_stream* input = opaque(&host);
         std::size_t arrival = std::min<std::size_t>(chunk_size, host.capacity);
         for (std::size_t at = 0; at < escaped.size(); at += arrival) {
             std::size_t length = std::min(arrival, escaped.size() - at);
@@ -67,12 +57,7 @@ uint64_t run_vorlix(const std::string& escaped, int columns, int rows, std::size
             host.read_pos = host.buffer;
             host.fill_end = host.buffer + length;
             // One arrival, as the telnet loop serves it.
-            do {
-                uint8_t c = 0;
-                input->read(&c, 1);
-                telnet.receive(c);
-            } while (input->available() > 0);
-            console.flush();
+            telnet.receive_batch();
         }
         const auto& shown = platform::emulated::shown_buffer();
         for (int y = 0; y < shown.rows(); ++y)

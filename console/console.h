@@ -2,6 +2,7 @@
 // keyboard entry it polls. One abstract base; t_stdio_console implements it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -113,6 +114,26 @@ public:
     {
         (void)code_point;
         (void)width;
+    }
+
+    // A run of printable bytes, each as put_char would show it: the terminal
+    // hands on the host's text a run at a time, and a console that can store
+    // a run in one go saves a call per character.
+    virtual void put_text(const uint8_t* text, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            put_char(text[i]);
+    }
+    // A run of decoded characters with their widths: ASCII as put_char, the
+    // rest as put_code_point.
+    virtual void put_characters(const char32_t* code_points, const uint8_t* widths, std::size_t count)
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            if (code_points[i] < 0x80)
+                put_char(static_cast<uint8_t>(code_points[i]));
+            else
+                put_code_point(code_points[i], widths[i]);
+        }
     }
 
     // Sets terminal under binding_mutex (null unbinds).

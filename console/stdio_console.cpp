@@ -10,6 +10,10 @@ std::atomic<t_stdio_console*> console_instance{nullptr};
 
 namespace {
 
+// Text goes to the screen buffer in pieces of at most this many characters,
+// translated on the stack.
+constexpr std::size_t text_chunk = 256;
+
 constexpr std::array<char16_t, 256> make_normal_table()
 {
     std::array<char16_t, 256> table{};
@@ -174,6 +178,35 @@ int t_stdio_console::put_char(uint8_t c)
 void t_stdio_console::put_code_point(char32_t code_point, int width)
 {
     platform::write_character(shown_buffer(), code_point, width);
+}
+
+void t_stdio_console::put_text(const uint8_t* text, std::size_t count)
+{
+    char16_t units[text_chunk];
+    while (count > 0) {
+        std::size_t n = std::min(count, text_chunk);
+        for (std::size_t i = 0; i < n; ++i)
+            units[i] = char_table[text[i]];
+        platform::write_code_units(shown_buffer(), units, static_cast<uint32_t>(n));
+        text += n;
+        count -= n;
+    }
+}
+
+void t_stdio_console::put_characters(const char32_t* code_points, const uint8_t* widths, std::size_t count)
+{
+    // ASCII goes through the byte table (the line-drawing set maps it), as
+    // put_char does; other characters are shown as they are.
+    char32_t shown[text_chunk];
+    while (count > 0) {
+        std::size_t n = std::min(count, text_chunk);
+        for (std::size_t i = 0; i < n; ++i)
+            shown[i] = code_points[i] < 0x80 ? char_table[code_points[i]] : code_points[i];
+        platform::write_characters(shown_buffer(), shown, widths, static_cast<uint32_t>(n));
+        code_points += n;
+        widths += n;
+        count -= n;
+    }
 }
 
 void t_stdio_console::reset_attributes()

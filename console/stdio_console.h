@@ -82,6 +82,8 @@ public:
     void select_buffer(unsigned index) override;
     void set_charset(int set) override;
     void put_code_point(char32_t code_point, int width) override;
+    void put_text(const uint8_t* text, std::size_t count) override;
+    void put_characters(const char32_t* code_points, const uint8_t* widths, std::size_t count) override;
 
     // The attribute given to the console: current_attribute, with the two
     // colour fields exchanged while reverse is on.

@@ -172,12 +172,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size)
             host.next = next;
             host.arrival_end = next + length;
             // One arrival, as the loop serves it: every byte, then a flush.
-            while (host.available() > 0) {
-                uint8_t c = 0;
-                host.read(&c, 1);
-                telnet.receive(c);
-            }
-            console.flush();
+            if (length > 0)
+                telnet.receive_batch();
             next += length;
             fuzz::check(terminal.seq_text.size() <= t_terminal::max_seq_text, "seq_text past its bound");
             fuzz::check(console.saved_cursors.size() <= t_console::max_saved_cursors,

@@ -176,6 +176,10 @@ bool write_code_unit(t_handle buffer, char16_t unit);
 // character before). The Windows console writes the character's UTF-16
 // units and counts for itself; the emulated console keeps the width.
 bool write_character(t_handle buffer, char32_t code_point, int width);
+// The same for runs: each unit or character in turn, as one call would
+// write it (widths[i] belongs to code_points[i]).
+bool write_code_units(t_handle buffer, const char16_t* units, uint32_t count);
+bool write_characters(t_handle buffer, const char32_t* code_points, const uint8_t* widths, uint32_t count);
 bool set_cursor_position(t_handle buffer, t_coord position);
 bool set_cursor_info(t_handle buffer, const t_cursor_info& info);
 // Fill a run of cells from start, row after row; return the cells written.

@@ -2,6 +2,8 @@
 // arrival byte by byte, drains queued key bytes to the host.
 #include "telnet/telnet.h"
 
+#include <algorithm>
+
 #include "console/console.h"
 #include "platform/platform.h"
 #include "terminal/terminal.h"
@@ -10,6 +12,9 @@ namespace {
 
 // Shown through the terminal, as if received, when the host has gone.
 constexpr char connection_lost_text[] = "\n\rConnection lost...";
+
+// An arrival is taken from the input stream in blocks of this many bytes.
+constexpr uint32_t arrival_block = 16 * 1024;
 
 // Keyboard bytes leave in writes of at most this many.
 constexpr int32_t keyboard_chunk = 256;
@@ -53,26 +58,30 @@ void t_telnet::run()
     platform::set_event(terminal->input_event);
 }
 
-template <bool logged>
 bool t_telnet::receive_arrival()
 {
-    do {
-        uint8_t c = 0;
-        if (input->read(&c, 1) == 0)
-            return false;
-        if constexpr (logged)
-            receive_logged(c);
-        else
-            receive(c);
-    } while (input->available() > 0);
-    return true;
+    // The first read may wait for the connection; the rest of the arrival is
+    // in the stream's buffer by then, and is taken a block at a time.
+    uint8_t block[arrival_block];
+    uint32_t count = input->read(block, 1);
+    if (count == 0)
+        return false;
+    for (;;) {
+        uint32_t held = input->available();
+        if (held > 0)
+            count += input->read(block + count, std::min(held, arrival_block - count));
+        receive(block, count);
+        if (input->available() == 0)
+            return true;
+        count = 0;
+    }
 }
 
 void t_telnet::receive_batch()
 {
     // One arrival: every byte it brought, then one flush. With a session log
     // the arrival's data bytes go to it first.
-    bool whole = log ? receive_arrival<true>() : receive_arrival<false>();
+    bool whole = receive_arrival();
     if (log)
         write_log();
     if (!whole) {
@@ -80,6 +89,13 @@ void t_telnet::receive_batch()
         return;
     }
     terminal->console->flush();
+}
+
+void t_telnet::add_to_log(const uint8_t* bytes, std::size_t count)
+{
+    log_bytes.append(reinterpret_cast<const char*>(bytes), count);
+    if (log_bytes.size() >= log_chunk)
+        write_log();
 }
 
 void t_telnet::write_log()
@@ -148,8 +164,8 @@ void t_telnet::hold(const uint8_t* bytes, int32_t count)
 void t_telnet::connection_lost()
 {
     input->close();
-    for (const char* p = connection_lost_text; *p != '\0'; ++p)
-        terminal->receive_byte(static_cast<uint8_t>(*p));
+    terminal->receive(reinterpret_cast<const uint8_t*>(connection_lost_text),
+                      sizeof connection_lost_text - 1);
     terminal->console->flush();
 }
 

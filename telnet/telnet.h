@@ -92,23 +92,27 @@ public:
     // Serves the connection and the keyboard until the connection ends.
     void run();
 
-    // One received byte through the receive state machine. Nearly every
-    // byte is plain data: it goes to the terminal right here, inlined into
-    // the loop; the command states are in on_state (receive.cpp).
-    void receive(uint8_t c)
+    // One arrival: every byte it brought through the receive state machine,
+    // then one flush; the end of the connection when a read finds nothing.
+    // What the loop does when the connection is ready.
+    void receive_batch();
+    // Received bytes through the receive state machine. Nearly all are plain
+    // data: each run of them goes to the terminal in one call; the command
+    // states are in on_state (receive.cpp).
+    void receive(const uint8_t* bytes, std::size_t count)
     {
-        if (state == state_data && c < telnet::cmd_dm)
-            terminal->receive_byte(c);
-        else
-            on_state(c);
-    }
-    // The same with a session log: the loop without one stays as it is.
-    void receive_logged(uint8_t c)
-    {
-        if (state == state_data && c < telnet::cmd_dm)
-            to_terminal(c);
-        else
-            on_state(c);
+        const uint8_t* end = bytes + count;
+        while (bytes != end) {
+            if (state == state_data && *bytes < telnet::cmd_dm) {
+                const uint8_t* data_end = bytes + 1;
+                while (data_end != end && *data_end < telnet::cmd_dm)
+                    ++data_end;
+                to_terminal(bytes, static_cast<std::size_t>(data_end - bytes));
+                bytes = data_end;
+            } else {
+                on_state(*bytes++);
+            }
+        }
     }
 
     // Option negotiation: each answers from its table and returns to data.
@@ -120,20 +124,17 @@ private:
     // The byte through the current receive state (receive serves plain data
     // itself).
     void on_state(uint8_t c);
-    // A data byte to the terminal, and to the session log when there is one.
-    void to_terminal(uint8_t c)
+    // Data bytes to the terminal, and to the session log when there is one.
+    void to_terminal(const uint8_t* bytes, std::size_t count)
     {
-        if (log) {
-            log_bytes += static_cast<char>(c);
-            if (log_bytes.size() >= log_chunk)
-                write_log();
-        }
-        terminal->receive_byte(c);
+        if (log)
+            add_to_log(bytes, count);
+        terminal->receive(bytes, count);
     }
+    void to_terminal(uint8_t c) { to_terminal(&c, 1); }
+    void add_to_log(const uint8_t* bytes, std::size_t count);
     void write_log();
-    void receive_batch();
     // Every byte of one arrival; false when a read found nothing.
-    template <bool logged>
     bool receive_arrival();
     void drain_keyboard();
     void connection_lost();

@@ -2,6 +2,7 @@
 // through receive_byte, key bytes out through read_input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
@@ -67,6 +68,10 @@ public:
             receive_decoded(c);
         }
     }
+    // A block of the host's data bytes, as receive_byte on each in turn; the
+    // printable text of the ground state goes to the console a run at a time
+    // (text_runs.cpp). The telnet loop hands on each arrival's data this way.
+    void receive(const uint8_t* bytes, std::size_t count);
     // The host's character set (Latin-1 unless set; host_text.cpp). Set it
     // before the host's first byte; a change forgets an open sequence.
     void set_host_charset(t_charset host_charset);
@@ -96,6 +101,17 @@ private:
     t_charset charset = t_charset::latin1;
     t_utf8_decoder utf8;          // the host's UTF-8, between bytes
     t_text_encoder paste_encoder; // the user's pasted UTF-8, between pieces
+
+    // ---- Runs of printable text (text_runs.cpp).
+    // Characters of a run decoded before they go to the console together.
+    static constexpr std::size_t run_capacity = 256;
+    // The printable ASCII from bytes on, to the console in one call; returns
+    // where the run ends.
+    const uint8_t* put_ascii_run(const uint8_t* bytes, const uint8_t* end);
+    // UTF-8 text from bytes on (ASCII among it too), decoded and put in one
+    // call, up to a control, ESC, DEL or run_capacity characters; returns
+    // where it stopped. An open sequence carries on into the next block.
+    const uint8_t* put_utf8_run(const uint8_t* bytes, const uint8_t* end);
 
     // ---- The host's text in UTF-8 or code page 437 (host_text.cpp).
     // A byte decoded into characters before the parser acts on them.

@@ -10,6 +10,7 @@
 // the title, and with --attrs the low byte of every cell's attribute.
 // --charset names the host's character set (latin1, utf-8, cp437) as the
 // program's own option does.
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -130,15 +131,18 @@ int main(int argc, char** argv)
             if (got == 0)
                 break;
             if (options.chunk == 0) {
-                for (std::size_t i = 0; i < got; ++i)
-                    terminal.receive_byte(buffer[i]);
+                terminal.receive(buffer.data(), got);
                 console.flush();
                 continue;
             }
             // Chunks run on across reads.
-            for (std::size_t i = 0; i < got; ++i) {
-                terminal.receive_byte(buffer[i]);
-                if (++since_flush == options.chunk) {
+            for (std::size_t at = 0; at < got;) {
+                std::size_t piece =
+                    std::min<std::size_t>(got - at, static_cast<std::size_t>(options.chunk - since_flush));
+                terminal.receive(buffer.data() + at, piece);
+                at += piece;
+                since_flush += static_cast<long>(piece);
+                if (since_flush == options.chunk) {
                     console.flush();
                     since_flush = 0;
                 }

@@ -111,6 +111,24 @@ bool write_character(t_handle handle, char32_t code_point, int width)
     return true;
 }
 
+bool write_code_units(t_handle handle, const char16_t* units, uint32_t count)
+{
+    emulated::t_screen_buffer* buffer = named_buffer(handle);
+    if (!buffer)
+        return false;
+    buffer->write_run(units, count);
+    return true;
+}
+
+bool write_characters(t_handle handle, const char32_t* code_points, const uint8_t* widths, uint32_t count)
+{
+    emulated::t_screen_buffer* buffer = named_buffer(handle);
+    if (!buffer)
+        return false;
+    buffer->write_characters(code_points, widths, count);
+    return true;
+}
+
 void ring_bell(t_handle handle)
 {
     if (emulated::t_screen_buffer* buffer = named_buffer(handle))

@@ -102,6 +102,21 @@ void t_screen_buffer::write_character(char32_t character, int width)
         write(character);
 }
 
+void t_screen_buffer::write_characters(const char32_t* characters, const uint8_t* widths, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        std::size_t one_cell = done;
+        while (one_cell < count && widths[one_cell] == 1)
+            ++one_cell;
+        write_run(characters + done, one_cell - done);
+        if (one_cell == count)
+            break;
+        write_character(characters[one_cell], widths[one_cell]);
+        done = one_cell + 1;
+    }
+}
+
 void t_screen_buffer::store_wide(char32_t character)
 {
     take_pending_wrap();

@@ -4,6 +4,8 @@
 // move row indices, not cells.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -62,6 +64,21 @@ public:
     // wrap off, ending on the last column; 0 joins the character before the
     // cursor (the last one written), or nothing at column 0.
     void write_character(char32_t character, int width);
+    // A run of characters of one cell each, as write on each in turn: the
+    // part that fits before the row's last column is stored in one loop.
+    template <typename t_unit>
+    void write_run(const t_unit* characters, std::size_t count)
+    {
+        const t_unit* end = characters + count;
+        while (characters != end) {
+            auto room = static_cast<std::size_t>(pending_wrap ? 0 : column_count - 1 - cursor.x);
+            characters += store_run(characters, std::min(room, static_cast<std::size_t>(end - characters)));
+            if (characters != end)
+                write(*characters++);
+        }
+    }
+    // A run of characters with their widths, as write_character on each.
+    void write_characters(const char32_t* characters, const uint8_t* widths, std::size_t count);
     // Refuses (false, nothing changes) a position outside the buffer.
     bool set_cursor(int x, int y);
     // Runs of cells from (x, y), row after row, up to the buffer's end; the
@@ -115,6 +132,27 @@ private:
         advance();
     }
     [[gnu::noinline]] void store_over_special(char32_t character);
+    // Stores up to count characters from the cursor on along its row, which
+    // has room for them, as store would; stops at a control or a cell that
+    // store_over_special must take. Returns how many it stored.
+    template <typename t_unit>
+    std::size_t store_run(const t_unit* characters, std::size_t count)
+    {
+        std::size_t at = index(cursor.x, cursor.y);
+        t_cell* cell = &cells[at];
+        uint8_t* flag = &written[at];
+        std::size_t stored = 0;
+        for (; stored < count; ++stored) {
+            char32_t character = characters[stored];
+            if (character < 0x20 || cell[stored].width != 1 || cell[stored].mark_count != 0)
+                break;
+            cell[stored].code_point = character;
+            cell[stored].attribute = attribute;
+            flag[stored] = 1;
+        }
+        cursor.x += static_cast<int>(stored);
+        return stored;
+    }
     // The cursor past a cell just stored.
     void advance()
     {

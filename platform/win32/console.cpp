@@ -24,6 +24,19 @@ SMALL_RECT as_small_rect(const t_small_rect& rect)
     return SMALL_RECT{rect.left, rect.top, rect.right, rect.bottom};
 }
 
+// A character as UTF-16 at units: one unit, or the surrogate pair of one
+// beyond U+FFFF; U+FFFD for what is no character. Returns the units used.
+DWORD to_utf16(char32_t code_point, wchar_t* units)
+{
+    if (code_point > 0xFFFF && code_point <= 0x10FFFF) {
+        units[0] = static_cast<wchar_t>(0xD800 + ((code_point - 0x10000) >> 10));
+        units[1] = static_cast<wchar_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF));
+        return 2;
+    }
+    units[0] = static_cast<wchar_t>(code_point <= 0xFFFF ? code_point : 0xFFFD);
+    return 1;
+}
+
 } // namespace
 
 t_handle std_output_handle()
@@ -95,16 +108,34 @@ bool write_character(t_handle buffer, char32_t code_point, int width)
     // their surrogate pair, in one write.
     (void)width;
     wchar_t units[2];
-    DWORD count = 1;
-    if (code_point > 0xFFFF && code_point <= 0x10FFFF) {
-        units[0] = static_cast<wchar_t>(0xD800 + ((code_point - 0x10000) >> 10));
-        units[1] = static_cast<wchar_t>(0xDC00 + ((code_point - 0x10000) & 0x3FF));
-        count = 2;
-    } else {
-        units[0] = static_cast<wchar_t>(code_point <= 0xFFFF ? code_point : 0xFFFD);
-    }
     DWORD written = 0;
-    return WriteConsoleW(as_handle(buffer), units, count, &written, nullptr) != 0;
+    return WriteConsoleW(as_handle(buffer), units, to_utf16(code_point, units), &written, nullptr) != 0;
+}
+
+bool write_code_units(t_handle buffer, const char16_t* units, uint32_t count)
+{
+    static_assert(sizeof(wchar_t) == sizeof(char16_t));
+    DWORD written = 0;
+    return WriteConsoleW(as_handle(buffer), reinterpret_cast<const wchar_t*>(units), count, &written,
+                         nullptr) != 0;
+}
+
+bool write_characters(t_handle buffer, const char32_t* code_points, const uint8_t* widths, uint32_t count)
+{
+    // As write_character: the console counts the cells itself. The run goes
+    // as UTF-16 in writes of a few hundred units.
+    (void)widths;
+    constexpr uint32_t piece = 256;
+    wchar_t units[2 * piece];
+    bool ok = true;
+    for (uint32_t done = 0; done < count;) {
+        DWORD used = 0;
+        for (uint32_t end = std::min(count, done + piece); done < end; ++done)
+            used += to_utf16(code_points[done], units + used);
+        DWORD written = 0;
+        ok = WriteConsoleW(as_handle(buffer), units, used, &written, nullptr) != 0 && ok;
+    }
+    return ok;
 }
 
 void ring_bell(t_handle buffer)

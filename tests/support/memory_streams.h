@@ -31,7 +31,8 @@ public:
     int reads = 0;
     platform::t_handle event;
     // Called with the number of reads made so far, before each read: lets a
-    // test change the world at a chosen byte.
+    // test change the world at a chosen read. The telnet loop reads an
+    // arrival's first byte, then the rest of it (in blocks of 16 KiB).
     std::function<void(int)> before_read;
 
     explicit t_script_input_stream(std::vector<std::string> script = {})

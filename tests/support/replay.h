@@ -29,8 +29,7 @@ void receive_in_chunks(t_terminal& terminal, t_console& console, const std::stri
     std::size_t step = chunk == 0 ? bytes.size() : chunk;
     for (std::size_t at = 0; at < bytes.size(); at += step) {
         std::size_t end = std::min(bytes.size(), at + step);
-        for (std::size_t i = at; i < end; ++i)
-            terminal.receive_byte(static_cast<uint8_t>(bytes[i]));
+        terminal.receive(reinterpret_cast<const uint8_t*>(bytes.data()) + at, end - at);
         console.flush();
         if (!after_flush())
             return;

@@ -22,10 +22,11 @@ struct t_terminal_case
     t_charset charset = t_charset::latin1;
 };
 
+// The bytes as one block of the host's data, as the telnet loop hands on
+// an arrival.
 inline void feed(t_terminal& terminal, const std::string& bytes)
 {
-    for (unsigned char c : bytes)
-        terminal.receive_byte(c);
+    terminal.receive(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
 }
 
 // Everything the terminal has queued for the host.

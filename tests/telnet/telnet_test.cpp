@@ -188,8 +188,9 @@ std::string window_size(int columns, int rows)
 }
 
 // Each row: the arrivals (one pass of the loop each), the console's size set
-// before the read of the given number (reads count bytes: an arrival of n
-// bytes takes n reads), and every write the host gets.
+// before the read of the given number (counted from 0: an arrival takes one
+// read for its first byte and one for the rest, the end one more), and every
+// write the host gets.
 struct t_resize_row
 {
     const char* what;
@@ -214,7 +215,7 @@ TEST(TelnetWindowSize, EveryChangeAfterTheAgreementIsReportedOncePerPass)
          {will_naws, window_size(80, 25), window_size(100, 30)}},
         {"a storm within one pass: the latest size, once",
          {do_naws, "abcd", "ef"},
-         {{3, {81, 26}}, {4, {82, 27}}, {5, {120, 40}}, {6, {132, 50}}},
+         {{2, {81, 26}}, {3, {132, 50}}},
          {will_naws, window_size(80, 25), window_size(132, 50)}},
         {"one change per pass, each reported",
          {do_naws, "a", "b", "c"},
@@ -222,15 +223,15 @@ TEST(TelnetWindowSize, EveryChangeAfterTheAgreementIsReportedOncePerPass)
          {will_naws, window_size(80, 25), window_size(81, 25), window_size(82, 25)}},
         {"back to the reported size before the pass ends: nothing",
          {do_naws, "ab"},
-         {{3, {100, 30}}, {4, {80, 25}}},
+         {{2, {100, 30}}, {3, {80, 25}}},
          {will_naws, window_size(80, 25)}},
         {"a size the console cannot say is no change",
          {do_naws, "a"},
-         {{3, {0, 0}}},
+         {{2, {0, 0}}},
          {will_naws, window_size(80, 25)}},
         {"255 doubled as ever",
          {do_naws, "a"},
-         {{3, {255, 255}}},
+         {{2, {255, 255}}},
          {will_naws, window_size(80, 25),
           bytes("\xff\xfa\x1f"
                 "\x00\xff\xff"
@@ -409,7 +410,9 @@ TEST(TelnetSplit, TerminalTypeRequestSplitAfterTheOptionIsAnswered)
     EXPECT_EQ(session.output.writes, (std::vector<std::string>{bytes("\xff\xfa\x18\x00XTERM\xff\xf0")}));
     EXPECT_EQ(session.screen(), "'ok'");
     EXPECT_TRUE(session.console.log_text().find("'Connection lost...'") != std::string::npos);
-    EXPECT_EQ(session.input.reads, 8 + 1); // every byte once, then the end
+    // Each arrival in two reads (its first byte, then the rest), then the
+    // end: nothing is read ahead of what the host sent.
+    EXPECT_EQ(session.input.reads, 2 + 2 + 1);
 }
 
 // ---- The session log ---------------------------------------------------------

@@ -1,0 +1,77 @@
+// The host's data a block at a time. Most of what hosts send is printable
+// text in the ground state: a run of it goes to the console in one call, so
+// that the console and its screen buffer store it in one loop. Every other
+// byte takes the byte path (receive_byte), which leaves the parser where a
+// run can follow.
+#include "terminal/char_width.h"
+#include "terminal/terminal.h"
+
+namespace {
+
+bool is_printable_ascii(uint8_t c)
+{
+    return c >= 0x20 && c < 0x7F;
+}
+
+} // namespace
+
+void t_terminal::receive(const uint8_t* bytes, std::size_t count)
+{
+    const uint8_t* end = bytes + count;
+    while (bytes != end) {
+        if (parser_state == state_ground && !utf8.in_sequence()) {
+            if (is_printable_ascii(*bytes)) {
+                bytes = put_ascii_run(bytes, end);
+                continue;
+            }
+            // Latin-1 and code page 437 keep their upper halves on the byte
+            // path: a letter here and there in text that is mostly ASCII.
+            if (*bytes >= 0x80 && charset == t_charset::utf8) {
+                bytes = put_utf8_run(bytes, end);
+                continue;
+            }
+        }
+        receive_byte(*bytes++);
+    }
+}
+
+const uint8_t* t_terminal::put_ascii_run(const uint8_t* bytes, const uint8_t* end)
+{
+    const uint8_t* run_end = bytes;
+    while (run_end != end && is_printable_ascii(*run_end))
+        ++run_end;
+    last_char = run_end[-1];
+    console->put_text(bytes, static_cast<std::size_t>(run_end - bytes));
+    return run_end;
+}
+
+const uint8_t* t_terminal::put_utf8_run(const uint8_t* bytes, const uint8_t* end)
+{
+    char32_t code_points[run_capacity];
+    uint8_t widths[run_capacity];
+    std::size_t count = 0;
+    auto add = [&](char32_t code_point) {
+        code_points[count] = code_point;
+        widths[count] = static_cast<uint8_t>(code_point < 0x80 ? 1 : unicode::char_width(code_point));
+        ++count;
+    };
+    // A byte adds two characters at most (a U+FFFD for the sequence it
+    // breaks off, then its own).
+    while (bytes != end && count + 2 <= run_capacity) {
+        uint8_t c = *bytes;
+        // Controls, ESC and DEL end the run: the byte path acts on them,
+        // after a U+FFFD for any sequence they break off.
+        if (c < 0x20 || c == 0x7F)
+            break;
+        if (c < 0x80 && !utf8.in_sequence())
+            add(c);
+        else
+            utf8.feed(c, add);
+        ++bytes;
+    }
+    if (count != 0) {
+        last_char = code_points[count - 1];
+        console->put_characters(code_points, widths, count);
+    }
+    return bytes;
+}

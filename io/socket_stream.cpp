@@ -2,6 +2,9 @@
 // record, and a negative result there is the end of the input stream.
 #include "io/socket_stream.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace io {
 
 t_socket_input_stream::t_socket_input_stream(t_socket* record) : socket(record), buffer(new uint8_t[capacity])
@@ -27,47 +30,35 @@ void t_socket_input_stream::close()
     socket->handle = platform::invalid_handle;
 }
 
-namespace {
-
-// What the buffer holds, then refills by one recv each while more is asked.
-// Not inlined: its registers would otherwise be saved on every one-byte read.
-[[gnu::noinline]] uint32_t read_and_refill(t_socket_input_stream& stream, uint8_t* destination,
-                                           uint32_t count)
+uint32_t t_socket_input_stream::read(uint8_t* destination, uint32_t count)
 {
+    // What the buffer holds, then a refill by one recv each while more is
+    // asked. The telnet loop asks for one byte when the connection is ready
+    // (the refill), then for the rest of what arrived.
     uint32_t remaining = count;
     while (remaining > 0) {
-        while (stream.read_pos != stream.fill_end && remaining > 0) {
-            *destination++ = *stream.read_pos++;
-            --remaining;
+        auto held = static_cast<uint32_t>(fill_end - read_pos);
+        uint32_t taken = std::min(held, remaining);
+        if (taken > 0) {
+            std::memcpy(destination, read_pos, taken);
+            destination += taken;
+            read_pos += taken;
+            remaining -= taken;
         }
         if (remaining == 0)
             break;
         // Refill with whatever the socket holds, up to the whole buffer.
-        int result =
-            platform::socket_recv(stream.socket->handle, stream.buffer, static_cast<int>(stream.capacity));
-        stream.socket->status = result;
-        stream.read_pos = stream.buffer;
-        stream.fill_end = stream.buffer + (result > 0 ? result : 0);
+        int result = platform::socket_recv(socket->handle, buffer, static_cast<int>(capacity));
+        socket->status = result;
+        read_pos = buffer;
+        fill_end = buffer + (result > 0 ? result : 0);
         if (result <= 0)
             break;
     }
     uint32_t delivered = count - remaining;
     if (delivered == 0)
-        stream.at_end = true;
+        at_end = true;
     return delivered;
-}
-
-} // namespace
-
-uint32_t t_socket_input_stream::read(uint8_t* destination, uint32_t count)
-{
-    // The telnet loop's read, once per received byte: one byte served from
-    // the buffer, kept apart from the refill so that it stays this short.
-    if (count == 1 && read_pos != fill_end) {
-        *destination = *read_pos++;
-        return 1;
-    }
-    return read_and_refill(*this, destination, count);
 }
 
 bool t_socket_input_stream::eof()

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 #include "io/stream.h"
@@ -34,6 +35,28 @@ constexpr uint8_t option_terminal_speed = 32;
 constexpr uint8_t option_toggle_flow_control = 33;
 constexpr uint8_t option_x_display_location = 35;
 constexpr uint8_t option_new_environ = 39;
+
+// Where the plain data from bytes on ends: at the first byte from DM
+// (0xF2) up, which IAC and the codes a broken host leaves in the data are.
+// Eight bytes are looked at together while they last: a byte of 0xF2 or
+// more is one whose complement is below 0x0E, which sets its high bit in
+// the word below (and no byte without one gives it to another).
+inline const uint8_t* data_end(const uint8_t* bytes, const uint8_t* end)
+{
+    constexpr uint64_t ones = 0x0101010101010101;
+    constexpr uint64_t high_bits = 0x8080808080808080;
+    constexpr uint64_t complement_bound = 0xFF - cmd_dm + 1;
+    while (end - bytes >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        if (((~word - complement_bound * ones) & word & high_bits) != 0)
+            break;
+        bytes += 8;
+    }
+    while (bytes != end && *bytes < cmd_dm)
+        ++bytes;
+    return bytes;
+}
 
 } // namespace telnet
 
@@ -104,9 +127,7 @@ public:
         const uint8_t* end = bytes + count;
         while (bytes != end) {
             if (state == state_data && *bytes < telnet::cmd_dm) {
-                const uint8_t* data_end = bytes + 1;
-                while (data_end != end && *data_end < telnet::cmd_dm)
-                    ++data_end;
+                const uint8_t* data_end = telnet::data_end(bytes + 1, end);
                 to_terminal(bytes, static_cast<std::size_t>(data_end - bytes));
                 bytes = data_end;
             } else {

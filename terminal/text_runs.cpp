@@ -3,6 +3,8 @@
 // that the console and its screen buffer store it in one loop. Every other
 // byte takes the byte path (receive_byte), which leaves the parser where a
 // run can follow.
+#include <cstring>
+
 #include "terminal/char_width.h"
 #include "terminal/terminal.h"
 
@@ -11,6 +13,28 @@ namespace {
 bool is_printable_ascii(uint8_t c)
 {
     return c >= 0x20 && c < 0x7F;
+}
+
+// Where the printable ASCII from bytes on ends. Eight bytes are looked at
+// together while they last: a byte below 0x20 sets its high bit in the
+// first word below, one above 0x7E in the second (0x7F + 1 is 0x80, higher
+// bytes have the bit already), and no byte without one gives it to another.
+const uint8_t* printable_ascii_end(const uint8_t* bytes, const uint8_t* end)
+{
+    constexpr uint64_t ones = 0x0101010101010101;
+    constexpr uint64_t high_bits = 0x8080808080808080;
+    while (end - bytes >= 8) {
+        uint64_t word = 0;
+        std::memcpy(&word, bytes, sizeof word);
+        uint64_t below = (word - 0x20 * ones) & ~word;
+        uint64_t above = (word + ones) | word;
+        if ((below | above) & high_bits)
+            break;
+        bytes += 8;
+    }
+    while (bytes != end && is_printable_ascii(*bytes))
+        ++bytes;
+    return bytes;
 }
 
 } // namespace
@@ -37,9 +61,7 @@ void t_terminal::receive(const uint8_t* bytes, std::size_t count)
 
 const uint8_t* t_terminal::put_ascii_run(const uint8_t* bytes, const uint8_t* end)
 {
-    const uint8_t* run_end = bytes;
-    while (run_end != end && is_printable_ascii(*run_end))
-        ++run_end;
+    const uint8_t* run_end = printable_ascii_end(bytes, end);
     last_char = run_end[-1];
     console->put_text(bytes, static_cast<std::size_t>(run_end - bytes));
     return run_end;

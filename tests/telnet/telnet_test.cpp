@@ -402,6 +402,26 @@ TEST(TelnetSplit, OneByteAtATime)
     EXPECT_EQ(split.messages, whole.messages);
 }
 
+// The data's end is found eight bytes at a time: a command byte at any
+// place of a word, after any data byte, ends it there.
+TEST(TelnetSplit, CommandBytesAnywhereInAWordOfData)
+{
+    for (int value = 0xEE; value <= 0xFF; ++value) {
+        for (std::size_t at = 0; at < 17; ++at) {
+            std::string stream(17, 'a');
+            stream[at] = static_cast<char>(value);
+            stream += bytes("\xff\xfd\x18z");
+            t_outcome whole = run_session({stream});
+            std::vector<std::string> arrivals;
+            for (char c : stream)
+                arrivals.emplace_back(1, c);
+            t_outcome split = run_session(arrivals);
+            EXPECT_EQ(whole.writes, split.writes) << value << " at " << at;
+            EXPECT_EQ(whole.screen, split.screen) << value << " at " << at;
+        }
+    }
+}
+
 TEST(TelnetSplit, TerminalTypeRequestSplitAfterTheOptionIsAnswered)
 {
     t_session session;

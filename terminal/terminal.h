@@ -50,19 +50,19 @@ public:
     // Moves up to maximum bytes from the front of output_queue.
     virtual int32_t read_input(uint8_t* destination, int32_t maximum);
 
-    // One data byte from the host. Most of what hosts send is text in the
-    // ground state: its bytes take the printable path (on_ground, then
-    // print_char) right here, inlined into the telnet layer's loop; every
-    // other byte goes to its state's function (parser.cpp), or, in the other
-    // host character sets, is decoded first (host_text.cpp). A printable
-    // byte that breaks off an open UTF-8 sequence is decoded too (in Latin-1
-    // no sequence is ever open).
+    // One data byte from the host. Printable ASCII in the ground state is
+    // put at once; every other byte goes to its state's function
+    // (parser.cpp), or, in the other host character sets, is decoded first
+    // (host_text.cpp) unless it is ASCII between two characters. A byte that
+    // breaks off an open UTF-8 sequence is decoded too (in Latin-1 no
+    // sequence is ever open).
     void receive_byte(uint8_t c)
     {
         if (parser_state == state_ground && c >= 0x20 && c < 0x7F && !utf8.in_sequence()) {
             last_char = c;
             console->put_char(c);
-        } else if (charset == t_charset::latin1) {
+        } else if (charset == t_charset::latin1 || (c < 0x80 && !utf8.in_sequence())) {
+            // ASCII, between characters, is itself in every set.
             on_state(c);
         } else {
             receive_decoded(c);
@@ -105,6 +105,9 @@ private:
     // ---- Runs of printable text (text_runs.cpp).
     // Characters of a run decoded before they go to the console together.
     static constexpr std::size_t run_capacity = 256;
+    // The parameter bytes from bytes on, collected as one; returns where
+    // they end.
+    const uint8_t* collect_parameters(const uint8_t* bytes, const uint8_t* end);
     // The printable ASCII from bytes on, to the console in one call; returns
     // where the run ends.
     const uint8_t* put_ascii_run(const uint8_t* bytes, const uint8_t* end);

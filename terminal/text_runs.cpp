@@ -3,6 +3,7 @@
 // that the console and its screen buffer store it in one loop. Every other
 // byte takes the byte path (receive_byte), which leaves the parser where a
 // run can follow.
+#include <algorithm>
 #include <cstring>
 
 #include "terminal/char_width.h"
@@ -37,12 +38,24 @@ const uint8_t* printable_ascii_end(const uint8_t* bytes, const uint8_t* end)
     return bytes;
 }
 
+// What the parameter state collects and stays in.
+bool is_parameter(uint8_t c)
+{
+    return (c >= '0' && c <= '9') || c == ';';
+}
+
 } // namespace
 
 void t_terminal::receive(const uint8_t* bytes, std::size_t count)
 {
     const uint8_t* end = bytes + count;
     while (bytes != end) {
+        // The digits and separators of a control sequence's parameters are
+        // collected together.
+        if (parser_state == state_csi_param && !utf8.in_sequence() && is_parameter(*bytes)) {
+            bytes = collect_parameters(bytes, end);
+            continue;
+        }
         if (parser_state == state_ground && !utf8.in_sequence()) {
             if (is_printable_ascii(*bytes)) {
                 bytes = put_ascii_run(bytes, end);
@@ -57,6 +70,18 @@ void t_terminal::receive(const uint8_t* bytes, std::size_t count)
         }
         receive_byte(*bytes++);
     }
+}
+
+const uint8_t* t_terminal::collect_parameters(const uint8_t* bytes, const uint8_t* end)
+{
+    const uint8_t* run_end = bytes;
+    while (run_end != end && is_parameter(*run_end))
+        ++run_end;
+    // As collect, a byte at a time: what passes the bound is dropped.
+    auto room = max_seq_text - std::min(seq_text.size(), max_seq_text);
+    auto taken = std::min(room, static_cast<std::size_t>(run_end - bytes));
+    seq_text.append(reinterpret_cast<const char*>(bytes), taken);
+    return run_end;
 }
 
 const uint8_t* t_terminal::put_ascii_run(const uint8_t* bytes, const uint8_t* end)
@@ -85,10 +110,20 @@ const uint8_t* t_terminal::put_utf8_run(const uint8_t* bytes, const uint8_t* end
         // after a U+FFFD for any sequence they break off.
         if (c < 0x20 || c == 0x7F)
             break;
-        if (c < 0x80 && !utf8.in_sequence())
-            add(c);
-        else
-            utf8.feed(c, add);
+        if (!utf8.in_sequence()) {
+            if (c < 0x80) {
+                add(c);
+                ++bytes;
+                continue;
+            }
+            char32_t whole = 0;
+            if (int length = t_utf8_decoder::decode_whole(bytes, end, whole)) {
+                add(whole);
+                bytes += length;
+                continue;
+            }
+        }
+        utf8.feed(c, add);
         ++bytes;
     }
     if (count != 0) {

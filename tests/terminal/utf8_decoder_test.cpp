@@ -146,3 +146,37 @@ TEST(Utf8Decoder, AgreesWithTheWellFormedTableOnEveryTwoBytes)
         }
     }
 }
+
+// A whole sequence read at once is the character feed makes of the same
+// bytes, and every sequence feed completes without a U+FFFD is read whole:
+// every lead and second byte, with the bytes after them from each range
+// the decoder tells apart.
+TEST(Utf8Decoder, ReadsAWholeSequenceAsFeedDoes)
+{
+    const uint8_t later[] = {0x00, 0x41, 0x7F, 0x80, 0x8F, 0x90, 0x9F, 0xA0, 0xBF, 0xC0, 0xC2, 0xE0, 0xFF};
+    for (int first = 0x80; first < 0x100; ++first) {
+        for (int second = 0; second < 0x100; ++second) {
+            for (uint8_t third : later) {
+                for (uint8_t fourth : later) {
+                    const uint8_t bytes[] = {static_cast<uint8_t>(first), static_cast<uint8_t>(second), third,
+                                             fourth};
+                    // What feed makes of the bytes up to the first character.
+                    t_utf8_decoder decoder;
+                    std::u32string fed;
+                    int used = 0;
+                    while (fed.empty() && used < 4)
+                        decoder.feed(bytes[used++], [&](char32_t c) { fed += c; });
+                    char32_t whole = 0;
+                    int length = t_utf8_decoder::decode_whole(bytes, bytes + 4, whole);
+                    bool well_formed = fed.size() == 1 && fed[0] != t_utf8_decoder::replacement;
+                    ASSERT_EQ(length, well_formed ? used : 0) << first << " " << second << " " << int(third);
+                    if (length != 0) {
+                        ASSERT_EQ(whole, fed[0]);
+                        // Cut one byte short, it is never whole.
+                        ASSERT_EQ(t_utf8_decoder::decode_whole(bytes, bytes + length - 1, whole), 0);
+                    }
+                }
+            }
+        }
+    }
+}

@@ -196,7 +196,12 @@ void t_stdio_console::put_text(const uint8_t* text, std::size_t count)
 void t_stdio_console::put_characters(const char32_t* code_points, const uint8_t* widths, std::size_t count)
 {
     // ASCII goes through the byte table (the line-drawing set maps it), as
-    // put_char does; other characters are shown as they are.
+    // put_char does; other characters are shown as they are. The normal
+    // table shows every byte as itself: nothing to translate.
+    if (char_table == normal_table.data()) {
+        platform::write_characters(shown_buffer(), code_points, widths, static_cast<uint32_t>(count));
+        return;
+    }
     char32_t shown[text_chunk];
     while (count > 0) {
         std::size_t n = std::min(count, text_chunk);

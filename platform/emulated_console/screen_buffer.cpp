@@ -112,9 +112,25 @@ void t_screen_buffer::write_characters(const char32_t* characters, const uint8_t
         write_run(characters + done, one_cell - done);
         if (one_cell == count)
             break;
-        write_character(characters[one_cell], widths[one_cell]);
+        if (widths[one_cell] != 2 || !store_wide_in_row(characters[one_cell]))
+            write_character(characters[one_cell], widths[one_cell]);
         done = one_cell + 1;
     }
+}
+
+bool t_screen_buffer::store_wide_in_row(char32_t character)
+{
+    if (pending_wrap || cursor.x + 2 >= column_count)
+        return false;
+    std::size_t at = index(cursor.x, cursor.y);
+    if (cells[at].width != 1 || cells[at + 1].width != 1)
+        return false;
+    cells[at] = {character, attribute, 2};
+    cells[at + 1] = {0, attribute, 0};
+    written[at] = 1;
+    written[at + 1] = 1;
+    cursor.x += 2;
+    return true;
 }
 
 void t_screen_buffer::store_wide(char32_t character)

@@ -162,6 +162,9 @@ private:
             pending_wrap = true;
     }
     void store_wide(char32_t character);
+    // store_wide where it is simplest, nearly always: no wrap, both cells
+    // plain ones of the row. False (nothing changes) anywhere else.
+    bool store_wide_in_row(char32_t character);
     void join(char32_t mark);
     // The cell at (x, y), a half of a wide character, is about to be
     // overwritten: the other half becomes a blank.

@@ -104,18 +104,31 @@ void t_screen_buffer::write_character(char32_t character, int width)
 
 void t_screen_buffer::write_characters(const char32_t* characters, const uint8_t* widths, std::size_t count)
 {
-    std::size_t done = 0;
-    while (done < count) {
-        std::size_t one_cell = done;
-        while (one_cell < count && widths[one_cell] == 1)
-            ++one_cell;
-        write_run(characters + done, one_cell - done);
-        if (one_cell == count)
-            break;
-        if (widths[one_cell] != 2 || !store_wide_in_row(characters[one_cell]))
-            write_character(characters[one_cell], widths[one_cell]);
-        done = one_cell + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        char32_t character = characters[i];
+        // Nearly always a character of one or two cells lands within the
+        // row over plain cells: stored here; anything else as one call would.
+        if (widths[i] == 1 && store_in_row(character))
+            continue;
+        if (widths[i] == 2 && store_wide_in_row(character))
+            continue;
+        write_character(character, widths[i]);
     }
+}
+
+bool t_screen_buffer::store_in_row(char32_t character)
+{
+    if (pending_wrap || cursor.x + 1 >= column_count || character < 0x20)
+        return false;
+    std::size_t at = index(cursor.x, cursor.y);
+    t_cell& cell = cells[at];
+    if (cell.width != 1 || cell.mark_count != 0)
+        return false;
+    cell.code_point = character;
+    cell.attribute = attribute;
+    written[at] = 1;
+    ++cursor.x;
+    return true;
 }
 
 bool t_screen_buffer::store_wide_in_row(char32_t character)

@@ -162,8 +162,10 @@ private:
             pending_wrap = true;
     }
     void store_wide(char32_t character);
-    // store_wide where it is simplest, nearly always: no wrap, both cells
-    // plain ones of the row. False (nothing changes) anywhere else.
+    // store and store_wide where they are simplest, nearly always: no wrap
+    // to think of, plain cells of the row before its last column. False
+    // (nothing changes) anywhere else.
+    bool store_in_row(char32_t character);
     bool store_wide_in_row(char32_t character);
     void join(char32_t mark);
     // The cell at (x, y), a half of a wide character, is about to be

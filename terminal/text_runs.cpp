@@ -50,15 +50,20 @@ void t_terminal::receive(const uint8_t* bytes, std::size_t count)
 {
     const uint8_t* end = bytes + count;
     while (bytes != end) {
-        // The digits and separators of a control sequence's parameters are
-        // collected together.
-        if (parser_state == state_csi_param && !utf8.in_sequence() && is_parameter(*bytes)) {
-            bytes = collect_parameters(bytes, end);
+        if (utf8.in_sequence()) {
+            receive_byte(*bytes++);
             continue;
         }
-        if (parser_state == state_ground && !utf8.in_sequence()) {
+        if (parser_state == state_ground) {
             if (is_printable_ascii(*bytes)) {
                 bytes = put_ascii_run(bytes, end);
+                continue;
+            }
+            // ESC [ opens a control sequence, as the escape state would.
+            if (*bytes == 0x1B && end - bytes >= 2 && bytes[1] == '[') {
+                seq_text.clear();
+                parser_state = state_csi_entry;
+                bytes += 2;
                 continue;
             }
             // Latin-1 and code page 437 keep their upper halves on the byte
@@ -67,6 +72,13 @@ void t_terminal::receive(const uint8_t* bytes, std::size_t count)
                 bytes = put_utf8_run(bytes, end);
                 continue;
             }
+        }
+        // The digits and separators of a control sequence's parameters are
+        // collected together (the first of them ends the entry state).
+        if ((parser_state == state_csi_entry || parser_state == state_csi_param) && is_parameter(*bytes)) {
+            parser_state = state_csi_param;
+            bytes = collect_parameters(bytes, end);
+            continue;
         }
         receive_byte(*bytes++);
     }

@@ -35,7 +35,7 @@ STREAMS = ["big-plain", "big-mixed"]
 CORE_STREAMS = STREAMS + ["big-utf8"]
 TARGETS = {
     ("core", "big-plain"): 10.0,
-    ("core", "big-mixed"): 4.0,
+    ("core", "big-mixed"): 5.0,
     ("core", "big-utf8"): 5.0,
     ("e2e", "big-plain"): 4.0,
     ("e2e", "big-mixed"): 4.0,

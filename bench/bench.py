@@ -335,9 +335,10 @@ def bench_rss(args, streams, table, memory):
             memory[(name, columns, rows)] = run_in_pty(args, streams[name], columns, rows)[2]
         table.row(name, f"peak RSS {columns}x{rows} session, MiB", memory[(name, columns, rows)] / 1024,
                   None, None, None)
-    table.note("what grows with the window: 5 bytes a cell (code unit, attribute, written flag) in each "
-               "screen buffer (two), in the frame handed to the writer and in the writer's copies of "
-               "what the terminal shows (two): about 30 bytes a cell, 0.9 MB at 300x100")
+    table.note("what grows with the window: 17 bytes a cell (a 16-byte cell of code point, attribute, width "
+               "and combining characters, and a written flag) in each screen buffer (two), in the frame "
+               "handed to the writer and in the writer's copies of what the terminal shows (two): about "
+               "85 bytes a cell, 2.6 MB at 300x100")
 
 
 # ---- keyboard latency ----------------------------------------------------------

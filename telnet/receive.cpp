@@ -1,6 +1,7 @@
-// The telnet receive state machine: one byte at a time, the state carried
-// from one arrival to the next, so a command split anywhere is completed by
-// the bytes that follow it.
+// The telnet receive state machine for commands: one byte at a time (runs of
+// plain data pass in telnet.h without it), the state carried from one
+// arrival to the next, so a command split anywhere is completed by the bytes
+// that follow it.
 #include "app/broadcast.h"
 #include "telnet/telnet.h"
 #include "terminal/terminal.h"

@@ -1,5 +1,6 @@
 // The telnet loop: waits on the connection and the keyboard, interprets each
-// arrival byte by byte, drains queued key bytes to the host.
+// arrival (its commands byte by byte, its runs of data a run at a time),
+// drains queued key bytes to the host.
 #include "telnet/telnet.h"
 
 #include <algorithm>

@@ -29,7 +29,7 @@ namespace {
 
 enum class t_option_id { charset, escape, log, help, version };
 
-struct t_option_spec
+struct t_known_option
 {
     t_option_id id;
     char short_name;
@@ -37,25 +37,25 @@ struct t_option_spec
     bool takes_value;
 };
 
-constexpr t_option_spec option_table[] = {
+constexpr t_known_option option_table[] = {
     {t_option_id::charset, 'c', "charset", true},  {t_option_id::escape, 'e', "escape", true},
     {t_option_id::log, 'l', "log", true},          {t_option_id::help, 'h', "help", false},
     {t_option_id::version, 'V', "version", false},
 };
 
-const t_option_spec* find_short(char name)
+const t_known_option* find_short(char name)
 {
-    for (const t_option_spec& spec : option_table)
-        if (spec.short_name == name)
-            return &spec;
+    for (const t_known_option& known : option_table)
+        if (known.short_name == name)
+            return &known;
     return nullptr;
 }
 
-const t_option_spec* find_long(std::string_view name)
+const t_known_option* find_long(std::string_view name)
 {
-    for (const t_option_spec& spec : option_table)
-        if (spec.long_name == name)
-            return &spec;
+    for (const t_known_option& known : option_table)
+        if (known.long_name == name)
+            return &known;
     return nullptr;
 }
 
@@ -140,23 +140,23 @@ private:
     {
         std::string_view name = long_name_of(argument);
         std::string written = "--" + std::string(name);
-        const t_option_spec* spec = find_long(name);
-        if (!spec) {
+        const t_known_option* known = find_long(name);
+        if (!known) {
             fail("unknown option '" + written + "'");
             return;
         }
         std::size_t equals = argument.find('=');
-        if (!spec->takes_value) {
+        if (!known->takes_value) {
             if (equals != std::string_view::npos)
                 fail("option '" + written + "' takes no value");
             else
-                apply(*spec, written, {});
+                apply(*known, written, {});
             return;
         }
         if (equals != std::string_view::npos)
-            apply(*spec, written, argument.substr(equals + 1));
+            apply(*known, written, argument.substr(equals + 1));
         else
-            apply_next_value(*spec, written);
+            apply_next_value(*known, written);
     }
 
     // "-hV", "-e^]", "-e ^]".
@@ -164,36 +164,36 @@ private:
     {
         for (std::size_t at = 1; at < argument.size() && !stopped(); ++at) {
             std::string written = {'-', argument[at]};
-            const t_option_spec* spec = find_short(argument[at]);
-            if (!spec) {
+            const t_known_option* known = find_short(argument[at]);
+            if (!known) {
                 fail("unknown option '" + written + "'");
                 return;
             }
-            if (!spec->takes_value) {
-                apply(*spec, written, {});
+            if (!known->takes_value) {
+                apply(*known, written, {});
                 continue;
             }
             if (at + 1 < argument.size())
-                apply(*spec, written, argument.substr(at + 1));
+                apply(*known, written, argument.substr(at + 1));
             else
-                apply_next_value(*spec, written);
+                apply_next_value(*known, written);
             return;
         }
     }
 
-    void apply_next_value(const t_option_spec& spec, const std::string& written)
+    void apply_next_value(const t_known_option& known, const std::string& written)
     {
         if (next >= count) {
             fail("option '" + written + "' needs a value");
             return;
         }
-        apply(spec, written, arguments[next++]);
+        apply(known, written, arguments[next++]);
     }
 
-    void apply(const t_option_spec& spec, const std::string& written, std::string_view value)
+    void apply(const t_known_option& known, const std::string& written, std::string_view value)
     {
         t_options& options = result.options;
-        switch (spec.id) {
+        switch (known.id) {
         case t_option_id::charset:
             if (!charset_from_name(value, options.charset))
                 fail("unknown character set '" + std::string(value) + "' (latin1, utf-8 or cp437)");

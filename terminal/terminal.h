@@ -50,23 +50,17 @@ public:
     // Moves up to maximum bytes from the front of output_queue.
     virtual int32_t read_input(uint8_t* destination, int32_t maximum);
 
-    // One data byte from the host. Printable ASCII in the ground state is
-    // put at once; every other byte goes to its state's function
-    // (parser.cpp), or, in the other host character sets, is decoded first
-    // (host_text.cpp) unless it is ASCII between two characters. A byte that
-    // breaks off an open UTF-8 sequence is decoded too (in Latin-1 no
-    // sequence is ever open).
+    // One data byte from the host: to its state's function (parser.cpp),
+    // or, in the other host character sets, decoded first (host_text.cpp)
+    // unless it is ASCII between two characters. A byte that breaks off an
+    // open UTF-8 sequence is decoded too (in Latin-1 no sequence is ever
+    // open). Runs of text take receive, below.
     void receive_byte(uint8_t c)
     {
-        if (parser_state == state_ground && c >= 0x20 && c < 0x7F && !utf8.in_sequence()) {
-            last_char = c;
-            console->put_char(c);
-        } else if (charset == t_charset::latin1 || (c < 0x80 && !utf8.in_sequence())) {
-            // ASCII, between characters, is itself in every set.
+        if (charset == t_charset::latin1 || (c < 0x80 && !utf8.in_sequence()))
             on_state(c);
-        } else {
+        else
             receive_decoded(c);
-        }
     }
     // A block of the host's data bytes, as receive_byte on each in turn; the
     // printable text of the ground state goes to the console a run at a time

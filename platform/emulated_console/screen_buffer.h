@@ -65,7 +65,8 @@ public:
     // cursor (the last one written), or nothing at column 0.
     void write_character(char32_t character, int width);
     // A run of characters of one cell each, as write on each in turn: the
-    // part that fits before the row's last column is stored in one loop.
+    // part that fits before the row's last column is stored in one loop
+    // (store_in_row per character costs plain text a third more).
     template <typename t_unit>
     void write_run(const t_unit* characters, std::size_t count)
     {
